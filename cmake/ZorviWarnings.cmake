@@ -1,0 +1,10 @@
+# Flags every Zorvi target gets through zorvi_target_defaults().
+set(ZORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(ZORVI_WERROR)
+  list(APPEND ZORVI_WARNINGS -Werror)
+endif()
+
+if(ZORVI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

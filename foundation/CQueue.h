@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/CScheduledTask.h"
+
+// A thread-safe priority queue of byte copies: a smaller priority leaves sooner, equal
+// priorities keep their arrival order, kNoPriority appends at the tail. A bounded queue
+// drops from the head when full. Close releases every waiting consumer.
+class CQueue : public CScheduledTask {
+public:
+    static constexpr uint32_t kNoPriority = 0xFFFFFFFFu;
+
+    explicit CQueue(int capacity = 0);
+    ~CQueue() override;
+
+    void Add(const void* item, int size, uint32_t priority = kNoPriority);
+    // The item's copy, or null when empty (wait false) or closed. Stores its size if asked.
+    std::unique_ptr<uint8_t[]> Get(int* size, bool wait);
+
+    int Length() const;
+    bool IsClosed() const;
+    void Clear();
+    void Close();
+    void Open();
+    double GetMeanLength() const;
+
+protected:
+    void RunSelf(int64_t elapsedMs) override;
+
+private:
+    struct Node;
+    void ClearLocked();
+
+    mutable CMutex fQueueLock;
+    CCond fQueueCond;
+    Node* fHead = nullptr;
+    Node* fTail = nullptr;
+    int fLength = 0;
+    int fCapacity;
+    bool fClosed = false;
+    double fMeanLength = 0;
+    double fMeanWeight = 0.9;
+};
