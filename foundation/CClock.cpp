@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <atomic>
+
 namespace {
 
 class CSystemClock : public IClock {
@@ -14,12 +16,12 @@ public:
 };
 
 const CSystemClock gSystemClock;
-const IClock* gClock = &gSystemClock;
+std::atomic<const IClock*> gClock{&gSystemClock};
 
 }  // namespace
 
 const IClock& Clock() {
-    return *gClock;
+    return *gClock.load();
 }
 
 void SetClock(const IClock* clock) {

@@ -4,7 +4,8 @@
 
 class CMutex;
 
-// A condition variable that always wakes every waiter; a signal with no waiter is not remembered.
+// A condition variable that always wakes every waiter; a signal with no waiter is not
+// remembered. Timed waits run on the monotonic clock.
 class CCond {
 public:
     CCond();

@@ -16,9 +16,10 @@ public:
     CMutex& operator=(const CMutex&) = delete;
 
     int Lock();
+    // EPERM when the caller does not hold the lock.
     int Unlock();
     // Waits on `condition` with this mutex held; ms <= 0 waits without a time-out.
-    // Returns 0, ETIMEDOUT, or the system's error.
+    // Returns 0, ETIMEDOUT, EPERM (caller does not hold the lock) or the system's error.
     int Wait(CCond& condition, int ms);
 
     int GetDepth() const { return fDepth.load(); }

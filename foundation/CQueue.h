@@ -15,6 +15,7 @@ public:
     explicit CQueue(int capacity = 0);
     ~CQueue() override;
 
+    // Ignored when closed, or for a negative size or a null item with a positive size.
     void Add(const void* item, int size, uint32_t priority = kNoPriority);
     // The item's copy, or null when empty (wait false) or closed. Stores its size if asked.
     std::unique_ptr<uint8_t[]> Get(int* size, bool wait);

@@ -16,8 +16,11 @@ public:
     CReference(const CReference&) = delete;
     CReference& operator=(const CReference&) = delete;
 
+    // Both return the count after the change; RefDel returns 0 when it deleted the object.
     int RefAdd();
     int RefDel();
+    // Adds a reference unless the count already reached 0 (the object is being destroyed).
+    bool TryRefAdd();
     bool IsOnHeap() const;
     int GetRefCount() const { return fCount.load(); }
 
@@ -25,6 +28,9 @@ public:
     static void* operator new[](std::size_t size) noexcept;
     static void operator delete(void* block) noexcept;
     static void operator delete[](void* block) noexcept;
+    // Placement forms stay available (a class-level operator new hides the global ones).
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
 private:
     std::atomic<int> fCount{1};

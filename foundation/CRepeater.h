@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <vector>
 
-// Something called once on every pass of the main loop, in registration order.
+// Something called once on every pass of the main loop, in registration order. A repeater
+// takes itself off the loop when destroyed.
 class CRepeater {
 public:
     virtual ~CRepeater();
@@ -16,14 +19,17 @@ public:
 
 // The main loop's list of repeaters. The framework's event loop (or zorvi-cli's plain loop,
 // or a test by hand) calls RunPass at least every 2 ticks and whenever a worker thread wakes
-// it. Only the main thread touches it, except Wake, which any thread may call.
+// it. Repeaters run on the main thread only; Wake may be called from any thread.
 class CRepeaterLoop {
 public:
     static CRepeaterLoop& Main();
 
     void Add(CRepeater* repeater);  // a repeater added twice is called once
+    // Safe during a pass: a repeater removed before its turn is not called.
     void Remove(CRepeater* repeater);
     bool Contains(const CRepeater* repeater) const;
+    size_t GetCount() const;
+    // Calls the repeaters registered when the pass began, in registration order.
     void RunPass();
 
     // Asks the loop to run a pass soon; safe from any thread.
@@ -31,6 +37,12 @@ public:
     void SetWakeHandler(std::function<void()> handler);  // installed by the event loop
 
 private:
-    std::vector<CRepeater*> fRepeaters;
+    void Compact();
+
+    // Guards the list itself; never held while a repeater runs.
+    mutable std::mutex fListLock;
+    std::vector<CRepeater*> fRepeaters;  // null marks a slot emptied during a pass
+    int fPassDepth = 0;
+    std::mutex fWakeLock;
     std::function<void()> fWakeHandler;
 };

@@ -1,0 +1,136 @@
+#include "foundation/CQueue.h"
+
+#include <cstring>
+
+struct CQueue::Node {
+    Node* next = nullptr;
+    uint32_t priority = 0;
+    int size = 0;
+    std::unique_ptr<uint8_t[]> item;
+};
+
+CQueue::CQueue(int capacity) : CScheduledTask(1.0), fCapacity(capacity > 0 ? capacity : 0) {
+    Start();
+}
+
+CQueue::~CQueue() {
+    // Before the list goes, so the mean-length run cannot see it half destroyed.
+    StopTask();
+    CStMutex lock(fQueueLock);
+    ClearLocked();
+}
+
+void CQueue::Add(const void* item, int size, uint32_t priority) {
+    if (size < 0 || (!item && size > 0))
+        return;
+    auto node = std::make_unique<Node>();
+    node->priority = priority;
+    node->size = size;
+    node->item = std::make_unique<uint8_t[]>(size_t(size));
+    if (size > 0)
+        std::memcpy(node->item.get(), item, size_t(size));
+
+    CStMutex lock(fQueueLock);
+    if (fClosed)
+        return;
+    Node* added = node.release();
+    if (!fHead) {
+        fHead = fTail = added;
+    } else if (priority == kNoPriority) {
+        fTail->next = added;
+        fTail = added;
+    } else {
+        // Before the first node of a strictly greater priority: equal ones keep arrival order.
+        Node* before = nullptr;
+        Node* after = fHead;
+        while (after && after->priority <= priority) {
+            before = after;
+            after = after->next;
+        }
+        added->next = after;
+        if (before)
+            before->next = added;
+        else
+            fHead = added;
+        if (!after)
+            fTail = added;
+    }
+    ++fLength;
+    // Full: drop from the head, the most urgent end.
+    while (fCapacity > 0 && fLength > fCapacity) {
+        Node* dropped = fHead;
+        fHead = dropped->next;
+        if (!fHead)
+            fTail = nullptr;
+        delete dropped;
+        --fLength;
+    }
+    fQueueCond.Signal();
+}
+
+std::unique_ptr<uint8_t[]> CQueue::Get(int* size, bool wait) {
+    CStMutex lock(fQueueLock);
+    while (wait && !fHead && !fClosed)
+        fQueueLock.Wait(fQueueCond, 0);
+    if (fClosed || !fHead)
+        return nullptr;
+    Node* taken = fHead;
+    fHead = taken->next;
+    if (!fHead)
+        fTail = nullptr;
+    --fLength;
+    if (size)
+        *size = taken->size;
+    std::unique_ptr<uint8_t[]> item = std::move(taken->item);
+    delete taken;
+    return item;
+}
+
+int CQueue::Length() const {
+    CStMutex lock(fQueueLock);
+    return fLength;
+}
+
+bool CQueue::IsClosed() const {
+    CStMutex lock(fQueueLock);
+    return fClosed;
+}
+
+void CQueue::ClearLocked() {
+    while (fHead) {
+        Node* next = fHead->next;
+        delete fHead;
+        fHead = next;
+    }
+    fTail = nullptr;
+    fLength = 0;
+}
+
+void CQueue::Clear() {
+    CStMutex lock(fQueueLock);
+    if (!fClosed)
+        ClearLocked();
+    fQueueCond.Signal();
+}
+
+void CQueue::Close() {
+    CStMutex lock(fQueueLock);
+    ClearLocked();
+    fClosed = true;
+    fQueueCond.Signal();
+}
+
+void CQueue::Open() {
+    CStMutex lock(fQueueLock);
+    fClosed = false;
+}
+
+double CQueue::GetMeanLength() const {
+    CStMutex lock(fQueueLock);
+    return fMeanLength;
+}
+
+void CQueue::RunSelf(int64_t elapsedMs) {
+    CStMutex lock(fQueueLock);
+    fMeanLength = fLength * (1 - fMeanWeight) + fMeanWeight * fMeanLength;
+}
