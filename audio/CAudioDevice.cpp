@@ -1,0 +1,143 @@
+#include "audio/CAudioDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/AudioLevels.h"
+
+CAudioDevice::CAudioDevice(IAudioBackend& backend, audio_direction_t direction,
+                           const unsigned char* name)
+    : fBackend(backend), fDirection(direction) {
+    if (name && name[0] > 0) {
+        fName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        fHasName = true;
+    }
+}
+
+CAudioDevice::~CAudioDevice() {
+    Close();
+}
+
+bool CAudioDevice::TestOpen() const {
+    CStMutex guard(fLock);
+    return fOpen;
+}
+
+int CAudioDevice::Open(bool blocking) {
+    Close();
+    const bool input = fDirection == kAudioInput;
+    int device = -1;
+    if (!fHasName || FindDeviceByName(fBackend, fName, input, &device) != 0)
+        device = fBackend.GetDefaultDevice(input);
+    if (device < 0)
+        return kAudioErrNoDevice;
+
+    audio_stream_format_t format;
+    if (const int error = fBackend.GetStreamFormat(device, input, &format))
+        return error;
+    const audio_stream_format_t source = input ? format : CodecOutputFormat();
+    const audio_stream_format_t destination = input ? CodecInputFormat() : format;
+    if (const int error = fConverter.SetConvertors(source, destination))
+        return error;
+    fConverter.Open(blocking);
+    if (!input)
+        fConverter.Prime();
+
+    fDeviceId = device;
+    fDeviceFormat = format;
+    fBlocking = blocking;
+    fEnabled = true;
+    {
+        CStMutex guard(fLock);
+        fOpen = true;
+    }
+    std::unique_ptr<IAudioStream> stream;
+    if (const int error = fBackend.StartStream(device, input, format, this, &stream)) {
+        // Stays closed: reads and writes fail instead of waiting for a stream that never runs.
+        {
+            CStMutex guard(fLock);
+            fOpen = false;
+        }
+        fConverter.Close();
+        return error;
+    }
+    fStream = std::move(stream);
+    return 0;
+}
+
+int CAudioDevice::Close() {
+    {
+        CStMutex guard(fLock);
+        if (!fOpen)
+            return -1;
+        fOpen = false;
+    }
+    fConverter.Close();  // a reader waiting for captured data returns
+    int error = 0;
+    if (fStream)
+        error = fStream->Stop();
+    fStream.reset();
+    return error;
+}
+
+int CAudioDevice::DefaultDeviceChanged() {
+    Close();
+    return Open(fBlocking);
+}
+
+int CAudioDevice::Read(void* data, int bytes) {
+    if (!TestOpen())
+        return -1;
+    return fConverter.Read(data, bytes);
+}
+
+int CAudioDevice::Write(const void* data, int bytes) {
+    if (!TestOpen())
+        return -1;
+    return fConverter.Write(data, bytes);
+}
+
+void CAudioDevice::SetGain(int level) {
+    fGain = GainForLevel(level);
+}
+
+void CAudioDevice::SetSquelch(int level) {
+    fSquelch = SquelchForLevel(level);
+}
+
+int CAudioDevice::GetAudioDeviceList(IAudioBackend& backend, std::vector<std::string>& list,
+                                     bool input) {
+    return ::GetAudioDeviceList(backend, list, input);
+}
+
+void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
+    fPower = 0;
+    if (!fEnabled || !samples || frames <= 0 || channels <= 0)
+        return;
+    const int count = frames * channels;
+    if (fScratch.size() < size_t(count))
+        fScratch.resize(size_t(count));
+    float* work = fScratch.data();
+    std::memcpy(work, samples, sizeof(float) * size_t(count));
+    scale(work, count, fGain);
+    float power = rms(work, count);
+    if (power <= fSquelch) {
+        squelch(work, count);
+        power = 0;
+    }
+    fPower = power;
+    fConverter.Write(work, int(sizeof(float)) * count);
+}
+
+int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
+    fPower = 0;
+    if (!samples || frames <= 0 || channels <= 0)
+        return 0;
+    const int got = fConverter.Read(samples, frames * channels * int(sizeof(float)));
+    if (got <= 0)
+        return 0;
+    const int count = got / int(sizeof(float));
+    scale(samples, count, fGain);
+    fPower = rms(samples, count);
+    return count / channels;
+}

@@ -1,0 +1,131 @@
+#include "audio/CPortAudioBackend.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class CPortAudioStream : public IAudioStream {
+public:
+    CPortAudioStream(bool input, int channels, IAudioIO* io)
+        : fInput(input), fChannels(channels), fIo(io) {}
+    ~CPortAudioStream() override { Stop(); }
+
+    int Open(int device, double sampleRate) {
+        PaStreamParameters params{};
+        params.device = device;
+        params.channelCount = fChannels;
+        params.sampleFormat = paFloat32;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        // The higher latency: a late callback on a busy machine is an audible gap.
+        params.suggestedLatency =
+            fInput ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+        return Pa_OpenStream(&fStream, fInput ? &params : nullptr, fInput ? nullptr : &params,
+                             sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                             &CPortAudioStream::Callback, this);
+    }
+
+    int Start() { return Pa_StartStream(fStream); }
+
+    int Stop() override {
+        if (!fStream)
+            return 0;
+        int error = Pa_StopStream(fStream);
+        const int closeError = Pa_CloseStream(fStream);
+        fStream = nullptr;
+        return error ? error : closeError;
+    }
+
+private:
+    static int Callback(const void* input, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
+        auto* stream = static_cast<CPortAudioStream*>(self);
+        if (stream->fInput) {
+            if (input)
+                stream->fIo->InputProc(static_cast<const float*>(input), int(frames),
+                                       stream->fChannels);
+            return paContinue;
+        }
+        if (!output)
+            return paContinue;
+        auto* samples = static_cast<float*>(output);
+        const int written = std::clamp(
+            stream->fIo->OutputProc(samples, int(frames), stream->fChannels), 0, int(frames));
+        // PortAudio hands over whatever its buffer held: what we could not fill is silence.
+        std::fill(samples + size_t(written) * size_t(stream->fChannels),
+                  samples + frames * size_t(stream->fChannels), 0.0f);
+        return paContinue;
+    }
+
+    const bool fInput;
+    const int fChannels;
+    IAudioIO* fIo;
+    PaStream* fStream = nullptr;
+};
+
+}  // namespace
+
+CPortAudioBackend::CPortAudioBackend() : fInitError(Pa_Initialize()) {}
+
+CPortAudioBackend::~CPortAudioBackend() {
+    if (fInitError == paNoError)
+        Pa_Terminate();
+}
+
+std::vector<audio_device_info_t> CPortAudioBackend::GetDevices() {
+    std::vector<audio_device_info_t> devices;
+    if (fInitError != paNoError)
+        return devices;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (!info)
+            continue;
+        devices.push_back({info->name ? info->name : "", info->maxInputChannels,
+                           info->maxOutputChannels, info->defaultSampleRate});
+    }
+    return devices;
+}
+
+int CPortAudioBackend::GetDefaultDevice(bool input) {
+    if (fInitError != paNoError)
+        return -1;
+    const PaDeviceIndex device = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    return device == paNoDevice ? -1 : device;
+}
+
+int CPortAudioBackend::GetStreamFormat(int device, bool input, audio_stream_format_t* format) {
+    if (fInitError != paNoError)
+        return kAudioErrNoBackend;
+    if (device < 0 || device >= Pa_GetDeviceCount())
+        return kAudioErrNoDevice;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const int channels = info ? (input ? info->maxInputChannels : info->maxOutputChannels) : 0;
+    if (channels <= 0 || info->defaultSampleRate <= 0)
+        return kAudioErrBadFormat;
+    *format = {info->defaultSampleRate, std::min(channels, 2), audio_sample_t::kFloat32};
+    return 0;
+}
+
+int CPortAudioBackend::StartStream(int device, bool input, const audio_stream_format_t& format,
+                                   IAudioIO* io, std::unique_ptr<IAudioStream>* stream) {
+    if (fInitError != paNoError)
+        return kAudioErrNoBackend;
+    if (device < 0 || device >= Pa_GetDeviceCount())
+        return kAudioErrNoDevice;
+    auto started = std::make_unique<CPortAudioStream>(input, format.channels, io);
+    if (const int error = started->Open(device, format.sampleRate))
+        return error;
+    if (const int error = started->Start())
+        return error;
+    *stream = std::move(started);
+    return 0;
+}
+
+std::string CPortAudioBackend::ErrorText(int error) {
+    if (const char* text = AudioLayerErrorText(error))
+        return text;
+    return Pa_GetErrorText(PaError(error));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "audio/IAudioBackend.h"
+
+// The users' sound system: PortAudio (ALSA, PulseAudio and PipeWire behind it). PortAudio
+// takes its device list when the first back end is made; a back end made later sees
+// devices added since.
+class CPortAudioBackend : public IAudioBackend {
+public:
+    CPortAudioBackend();
+    ~CPortAudioBackend() override;
+    CPortAudioBackend(const CPortAudioBackend&) = delete;
+    CPortAudioBackend& operator=(const CPortAudioBackend&) = delete;
+
+    // 0 when PortAudio started, otherwise its error.
+    int GetInitError() const { return fInitError; }
+
+    std::vector<audio_device_info_t> GetDevices() override;
+    int GetDefaultDevice(bool input) override;
+    int GetStreamFormat(int device, bool input, audio_stream_format_t* format) override;
+    int StartStream(int device, bool input, const audio_stream_format_t& format, IAudioIO* io,
+                    std::unique_ptr<IAudioStream>* stream) override;
+    std::string ErrorText(int error) override;
+
+private:
+    int fInitError;
+};
