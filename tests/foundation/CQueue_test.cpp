@@ -1,5 +1,7 @@
 #include "foundation/CQueue.h"
 
+#include "foundation/CClock.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -144,6 +146,23 @@ TEST(CQueue, HeapQueueIsFreedByItsOwnersLastReference) {
     EXPECT_EQ(queue->GetRefCount(), 1);  // the scheduler's listing is not counted
     EXPECT_EQ(queue->RefDel(), 0);
     EXPECT_EQ(heap_registry::Count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CQueue, MeanLengthFollowsTheLengthWithWeight09) {
+    CFakeClock clock;
+    SetClock(&clock);
+    CQueue queue;
+    for (int i = 0; i < 10; ++i)
+        queue.Add(&i, sizeof i);
+    queue.RunTask();
+    EXPECT_NEAR(queue.GetMeanLength(), 1.0, 1e-9);
+    queue.RunTask();
+    EXPECT_NEAR(queue.GetMeanLength(), 1.9, 1e-9);
+    SetClock(nullptr);
 }
 
 }  // namespace
