@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/CReference.h"
+#include "video/CodecSettings.h"
+
+class CGWorld;
+
+// Where compressed frames go: the main window, which passes them to the session.
+class IFrameSender {
+public:
+    virtual ~IFrameSender() = default;
+    // The session's answer: 0 sent (or not sending), -1 queue full, 1 nobody watches.
+    virtual int SendFrame(const uint8_t* data, uint32_t size, bool key) = 0;
+};
+
+// One compressed frame; the bytes stay valid until the next Compress or End.
+struct CompressedFrame {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    bool key = false;
+};
+
+// A compressor of the local source's picture. Created and initialised with the video source,
+// started when sending starts, called once per frame from the main thread.
+class CImageCompression : public CReference {
+public:
+    ~CImageCompression() override;
+
+    virtual int Initialise(IFrameSender* window, CGWorld* image, int quality);
+    virtual void SetQuality(int quality) {}
+    virtual int Begin() = 0;
+    virtual int Compress(CompressedFrame& frame) = 0;
+    virtual int End() = 0;
+    virtual int ApplySettings(const CodecSettings* settings) = 0;
+    virtual uint32_t GetCodecType() const = 0;
+    virtual std::string GetDescription() const = 0;
+
+    void GetImageSize(int& width, int& height) const;
+    // Compresses and hands the frame to the window; the compressor's error, 0 when no frame
+    // came out, else the window's answer.
+    int CompressAndSend();
+    int DoCompress() { return CompressAndSend(); }
+    void Close() { RefDel(); }
+
+protected:
+    CGWorld* fImage = nullptr;
+    IFrameSender* fWindow = nullptr;
+};
+
+// 'mjpa' → the Motion JPEG (sequence) compressor; any other type → the session compressor.
+CImageCompression* CreateImageCompression(uint32_t codecType);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "video/CAvEncoder.h"
+#include "video/CImageCompression.h"
+
+// The Motion JPEG compressor: every frame a full-range 4:2:2 JPEG picture, so the receiving
+// library decoder takes its direct conversion path. Its quality comes from the settings
+// (spatial quality), not from the quality menu.
+class CImageCompressionQT : public CImageCompression {
+public:
+    CImageCompressionQT();
+    ~CImageCompressionQT() override;
+
+    int Begin() override;
+    int Compress(CompressedFrame& frame) override;
+    int End() override;
+    int ApplySettings(const CodecSettings* settings) override;
+    uint32_t GetCodecType() const override;
+    std::string GetDescription() const override;
+
+    const CodecSettings& GetSettings() const { return fSettings; }
+
+private:
+    CodecSettings fSettings;
+    CAvEncoder fEncoder;
+    bool fStarted = false;
+    int64_t fFrameCount = 0;
+    std::vector<uint8_t> fOutput;
+};
