@@ -4,7 +4,7 @@
 
 namespace zorvi::g723 {
 const int16_t kLspMean[10] = {
-    3131, 4721, 7690, 10806, 13872, 16495, 19752, 22260, 28239, 31084,
+    0x0c3b, 0x1271, 0x1e0a, 0x2a36, 0x3630, 0x406f, 0x4d28, 0x56f4, 0x638c, 0x6c46,
 };
 
 const int16_t kLspBand0[768] = {
