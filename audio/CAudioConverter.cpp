@@ -49,11 +49,17 @@ int CAudioConverter::SetConvertors(const audio_stream_format_t& source,
     CStMutex guard(fConverterLock);
     fSource = source;
     fDestination = destination;
+    return MakeState();
+}
+
+// A fresh converter rather than src_reset: a reset keeps the pointer to the last input
+// block, which may no longer exist.
+int CAudioConverter::MakeState() {
     if (fState)
         src_delete(fState);
     int error = 0;
     fState = src_callback_new(&CAudioConverter::InputCallback, SRC_SINC_BEST_QUALITY,
-                              destination.channels, &error, this);
+                              fDestination.channels, &error, this);
     if (!fState)
         return error ? error : -1;
     return 0;
@@ -63,21 +69,19 @@ int CAudioConverter::Open(bool blocking) {
     Close();
     {
         CStMutex guard(fConverterLock);
-        if (!fState)
+        if (!fState || MakeState() != 0)
             return -1;
-        src_reset(fState);
         fInputEnded = false;
     }
     const int ringBytes = int(fSource.sampleRate * 0.5) * fSource.BytesPerFrame();
     if (fSourceRing.Open(ringBytes, blocking) != 0)
         return -1;
-    CStMutex guard(fConverterLock);
     fOpen = true;
     return 0;
 }
 
 void CAudioConverter::Close() {
-    if (!IsOpen())
+    if (!fOpen.exchange(false))
         return;
     fSourceRing.Close();  // releases a Read waiting for input before we take its lock
     CStMutex guard(fConverterLock);
@@ -87,17 +91,11 @@ void CAudioConverter::Close() {
         std::vector<uint8_t>().swap(fScratch);
         std::vector<float>().swap(fScratchFloat);
     }
-    fOpen = false;
 }
 
-void CAudioConverter::Prime() {
-    CStMutex guard(fConverterLock);
-    if (fState)
-        src_reset(fState);
-}
+void CAudioConverter::Prime() {}
 
 bool CAudioConverter::IsOpen() const {
-    CStMutex guard(fConverterLock);
     return fOpen;
 }
 
@@ -127,8 +125,8 @@ int CAudioConverter::Read(void* data, int bytes) {
         fOutput.resize(size_t(frames * channels));
     const long produced = src_callback_read(fState, ratio, frames, fOutput.data());
     if (fInputEnded) {
-        // Running dry flushed the converter, which then refuses new input until reset.
-        src_reset(fState);
+        // Running dry flushed the converter, which then refuses new input.
+        MakeState();
         fInputEnded = false;
     }
     if (fSourceClosed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,8 @@ public:
     // Opens the source ring buffer (half a second of source data); 0, or -1 without converter.
     int Open(bool blocking);
     void Close();
-    // Asks for no added start-up latency. The sinc converter has no priming choice: its
-    // filter delay is fixed, so this only resets the converter's history.
+    // Asks for no added start-up latency. The sinc converter has no priming choice (its
+    // filter delay is fixed and Open starts it afresh), so there is nothing to do.
     void Prime();
 
     // Source-format bytes in: the ring buffer's result, or -1 when not open.
@@ -43,12 +44,13 @@ public:
 private:
     static long InputCallback(void* self, float** data);
     long SupplyInput(float** data);
+    int MakeState();
 
     audio_stream_format_t fSource;
     audio_stream_format_t fDestination;
     CRingBuffer fSourceRing;
     SRC_STATE_tag* fState = nullptr;
-    bool fOpen = false;
+    std::atomic<bool> fOpen{false};  // read without the converter lock, which a Read holds
 
     mutable CMutex fConverterLock;  // held across one conversion, including its input wait
     CMutex fScratchLock;

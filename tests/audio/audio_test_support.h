@@ -55,3 +55,37 @@ private:
     std::vector<std::vector<int16_t>> fBlocks;
     std::vector<frame_t> fFrames;
 };
+
+#include <cmath>
+
+// Amplitude of one frequency in a block of samples (Goertzel), in the samples' own units.
+template <typename T>
+double ToneAmplitude(const T* samples, size_t count, double frequency, double sampleRate,
+                     size_t stride = 1) {
+    const size_t n = count / stride;
+    if (n == 0)
+        return 0;
+    const double w = 2 * M_PI * frequency / sampleRate;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s0 = double(samples[i * stride]) + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(n);
+}
+
+// A sine at `frequency` with `amplitude`, continuing from sample `start`.
+inline std::vector<float> Sine(size_t frames, double frequency, double sampleRate, double amplitude,
+                               int channels = 1, size_t start = 0) {
+    std::vector<float> out(frames * size_t(channels));
+    for (size_t f = 0; f < frames; ++f) {
+        const auto v =
+            float(amplitude * std::sin(2 * M_PI * frequency * double(start + f) / sampleRate));
+        for (int c = 0; c < channels; ++c)
+            out[f * size_t(channels) + size_t(c)] = v;
+    }
+    return out;
+}
