@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+#include "framework/CCommander.h"
+#include "framework/LBroadcaster.h"
+
+class QAbstractButton;
+class QAbstractSlider;
+class QComboBox;
+class QLineEdit;
+
+// A dialog window whose controls broadcast their messages through the dialog, so one
+// listener (usually a CDialogHandler, or the window that owns the dialog) hears them all.
+// OK broadcasts 900 and Cancel 901; the Escape key and the close box count as Cancel. The
+// dialog never closes itself on these: whoever runs it decides.
+class CDialogBox : public QDialog, public LBroadcaster, public CCommander {
+    Q_OBJECT
+
+public:
+    explicit CDialogBox(CCommander* superCommander, QWidget* parent = nullptr);
+
+    // A click broadcasts `message` with the button's checked state as parameter.
+    void BindButton(QAbstractButton* button, MessageT message);
+    // A change broadcasts `message` with the new value.
+    void BindSlider(QAbstractSlider* slider, MessageT message);
+    // A choice broadcasts `message` with the chosen item's number (1 is the first).
+    void BindPopup(QComboBox* popup, MessageT message);
+    // Finishing an edit (Return or leaving the field) broadcasts `message` with 0.
+    void BindEditField(QLineEdit* field, MessageT message);
+
+    // The buttons that answer OK (900) and Cancel (901); the OK button becomes the default.
+    void SetDefaultButtons(QAbstractButton* ok, QAbstractButton* cancel);
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "framework/CCommander.h"
+
+class CMenuCommands;
+
+// The small window of the framework's stand-in program: a title, a line of text and a File
+// menu whose Quit goes through the command chain.
+class CShellWindow : public QMainWindow, public CCommander {
+    Q_OBJECT
+
+public:
+    CShellWindow(CCommander* application, CMenuCommands& commands);
+};
