@@ -6,12 +6,13 @@
 #include "session/NetUtils.h"
 #include "session/Pacing.h"
 
-uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayMs) {
+uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayMs,
+                                             uint16_t fixedPort) {
     if (fProtocol.Open() != 0)
         return 0;
     bool bound = false;
     for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
-        if (fProtocol.Bind(0, localPort) == 0) {
+        if (fProtocol.Bind(fBindAddress, localPort) == 0) {
             bound = true;
             break;
         }
@@ -23,9 +24,9 @@ uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayM
     if (!bound)
         return 0;
     const uint16_t port = fProtocol.GetLocalPort();
-    if (port != kKorvanaPort && fFixedPort.Open() == 0) {
+    if (port != fixedPort && fFixedPort.Open() == 0) {
         // Taken by another program: the session runs without it.
-        fFixedPort.Bind(0, kKorvanaPort);
+        fFixedPort.Bind(fBindAddress, fixedPort);
     }
     return port;
 }
@@ -33,7 +34,7 @@ uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayM
 int CSessionSockets::BindRtpSocket(uint16_t port) {
     if (fRtp.GetSocket() < 0 && fRtp.Open() != 0)
         return -1;
-    return fRtp.Bind(0, port) == 0 ? 0 : -1;
+    return fRtp.Bind(fBindAddress, port) == 0 ? 0 : -1;
 }
 
 int CSessionSockets::Recv(void* buffer, int size, sockaddr_in* from, transport_t* record,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "session/CUDPSock.h"
+#include "session/KorvanaHeader.h"
 #include "session/Transport.h"
 
 constexpr uint16_t kRtpPort = 24032;
@@ -21,10 +22,14 @@ public:
     CSessionSockets(const CSessionSockets&) = delete;
     CSessionSockets& operator=(const CSessionSockets&) = delete;
 
+    // The local address every bind uses (host order); any address unless told otherwise.
+    void SetBindAddress(uint32_t hostAddress) { fBindAddress = hostAddress; }
+
     // Opens the protocol socket and binds it to `localPort` (0 = any), trying the next port
     // after each failure; then opens the fixed-port socket on 7648 when the protocol socket
     // is not there. The bound port, or 0 when every attempt failed (the session goes on).
-    uint16_t BindProtocolSocket(uint16_t localPort, int retryDelayMs = 50);
+    uint16_t BindProtocolSocket(uint16_t localPort, int retryDelayMs = 50,
+                                uint16_t fixedPort = kKorvanaPort);
     // 0 when the RTP socket is bound to `port`, else -1.
     int BindRtpSocket(uint16_t port = kRtpPort);
 
@@ -51,6 +56,7 @@ public:
     uint32_t GetReceiveErrors() const { return fReceiveErrors.load(); }
 
 private:
+    uint32_t fBindAddress = 0;
     CUDPSock fProtocol;
     CUDPSock fFixedPort;
     CUDPSock fRtp;

@@ -1,0 +1,78 @@
+#include "session/CDatagramIntake.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/CClock.h"
+#include "session/Pacing.h"
+
+CDatagramIntake::CDatagramIntake(CQueue& inputQueue, intake_handlers_t handlers)
+    : fInput(inputQueue), fHandlers(std::move(handlers)) {}
+
+EAcceptance CDatagramIntake::Accept(const transport_t& record, uint32_t fromAddress) {
+    const size_t size = record.length > 0 ? size_t(record.length) : 0;
+    const std::span<const uint8_t> bytes(record.data, std::min(size, kTransportDataSize));
+    const acceptance_t result =
+        AcceptDatagram({fReflector.load(), fHalted.load()}, fromAddress, record.kind, bytes);
+    if (result.Counted()) {
+        fLastReceive = int64_t(time(nullptr));
+        fReceivedBytes += uint32_t(bytes.size() + kDatagramOverhead);
+        ++fReceivedPackets;
+    }
+    switch (result.verdict) {
+        case EAcceptance::kDropForeignSource:
+        case EAcceptance::kDropHalted:
+        case EAcceptance::kDropTruncated:
+            return result.verdict;
+        case EAcceptance::kRtp:
+            if (fHandlers.rtp && fHandlers.rtp(record))
+                fConnected = true;
+            return result.verdict;
+        default:
+            break;
+    }
+    if (fHandlers.creditSender)
+        fHandlers.creditSender(result.header.src_address, result.header.length);
+    if (result.verdict == EAcceptance::kRateQuery) {
+        if (fHandlers.rateQuery)
+            fHandlers.rateQuery(bytes);
+    } else if (result.verdict == EAcceptance::kRateReply) {
+        if (fHandlers.rateReply)
+            fHandlers.rateReply(bytes);
+    } else {
+        // Only the received bytes travel; the drain never reads past them.
+        fInput.Add(&record, int(TransportUsedSize(record)));
+    }
+    fConnected = true;
+    return result.verdict;
+}
+
+int CDatagramIntake::Drain(CKorvanaDispatcher& dispatcher,
+                           const std::function<void(const uint8_t* data, int size)>& rtp) {
+    const uint32_t start = TickCount();
+    int taken = 0;
+    while (TickCount() - start <= kDrainTicks && fInput.Length() > 0) {
+        int itemSize = 0;
+        std::unique_ptr<uint8_t[]> item = fInput.Get(&itemSize, false);
+        if (!item)
+            break;
+        ++taken;
+        if (fHalted)
+            break;
+        if (itemSize < int(offsetof(transport_t, data)))
+            continue;
+        const uint8_t kind = item[offsetof(transport_t, kind)];
+        int32_t length = 0;
+        std::memcpy(&length, item.get() + offsetof(transport_t, length), sizeof length);
+        const int available = itemSize - int(offsetof(transport_t, data));
+        const int size = std::min<int>(length, available);
+        const uint8_t* data = item.get() + offsetof(transport_t, data);
+        if (kind == kTransportProtocol)
+            dispatcher.DoKorvana(data, size);
+        else if (kind == kTransportRtp && rtp)
+            rtp(data, size);
+    }
+    return taken;
+}
