@@ -103,6 +103,7 @@ struct CG723Encoder::Work {
     float speech[kLpcOrder + kFrameLen];  // coded speech, with the samples before it
     float weighted[kPitchMax + kFrameLen];
     int openLoop[2];
+    float voicing;  // normalised pitch correlation of the better half
     int harmonicLag[kSubframes];
     float harmonicGain[kSubframes];
     float target[kFrameLen];
@@ -118,7 +119,7 @@ int CG723Encoder::Encode(const int16_t* samples, uint8_t* frame) {
     Work w;
     Analyse(samples, w);
     m_noise.AddFrameAcf(w.acf);
-    const bool speech = !m_useVx || m_vad.IsSpeech(w.speech + kLpcOrder, kFrameLen);
+    const bool speech = !m_useVx || m_vad.IsSpeech(w.speech + kLpcOrder, kFrameLen, w.voicing);
     if (!speech) {
         return EncodeSilence(w, frame);
     }
@@ -163,6 +164,7 @@ void CG723Encoder::WeightSpeech(Work& w) {
 }
 
 void CG723Encoder::OpenLoopPitch(Work& w) {
+    w.voicing = 0;
     for (int half = 0; half < 2; ++half) {
         const float* x = w.weighted + kPitchMax + half * kHalfFrameLen;
         int best = kPitchMin;
@@ -184,6 +186,10 @@ void CG723Encoder::OpenLoopPitch(Work& w) {
             }
         }
         w.openLoop[half] = best;
+        const float energy = Dot(x, x, kHalfFrameLen);
+        if (energy > 0) {
+            w.voicing = std::max(w.voicing, bestScore / energy);
+        }
     }
 }
 
