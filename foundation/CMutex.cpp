@@ -18,15 +18,20 @@ CMutex::~CMutex() {
 }
 
 bool CMutex::IsOwnedByCaller() const {
-    return fDepth.load() > 0 && pthread_equal(fOwner.load(), pthread_self());
+    return fDepth.load(std::memory_order_relaxed) > 0 &&
+           pthread_equal(fOwner.load(std::memory_order_relaxed), pthread_self());
 }
 
 int CMutex::Lock() {
     int result = pthread_mutex_lock(&fMutex);
     if (result != 0)
         return result;
-    if (fDepth.fetch_add(1) == 0)
-        fOwner.store(pthread_self());
+    // Depth and owner change only under the system mutex; other threads merely compare the
+    // owner with themselves, so relaxed order is enough.
+    const int depth = fDepth.load(std::memory_order_relaxed) + 1;
+    fDepth.store(depth, std::memory_order_relaxed);
+    if (depth == 1)
+        fOwner.store(pthread_self(), std::memory_order_relaxed);
     return 0;
 }
 
@@ -34,8 +39,10 @@ int CMutex::Unlock() {
     // Checked here rather than left to the system, so a stray unlock cannot corrupt the depth.
     if (!IsOwnedByCaller())
         return EPERM;
-    if (fDepth.fetch_sub(1) == 1)
-        fOwner.store(pthread_t{});
+    const int depth = fDepth.load(std::memory_order_relaxed) - 1;
+    if (depth == 0)
+        fOwner.store(pthread_t{}, std::memory_order_relaxed);
+    fDepth.store(depth, std::memory_order_relaxed);
     return pthread_mutex_unlock(&fMutex);
 }
 

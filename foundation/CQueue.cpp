@@ -18,22 +18,30 @@ CQueue::~CQueue() {
     StopTask();
     CStMutex lock(fQueueLock);
     ClearLocked();
+    while (fSpareNodes) {
+        Node* next = fSpareNodes->next;
+        delete fSpareNodes;
+        fSpareNodes = next;
+    }
 }
 
 void CQueue::Add(const void* item, int size, uint32_t priority) {
     if (size < 0 || (!item && size > 0))
         return;
-    auto node = std::make_unique<Node>();
-    node->priority = priority;
-    node->size = size;
-    node->item = std::make_unique<uint8_t[]>(size_t(size));
+    // The copy is made before taking the lock; only the node comes from under it.
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size_t(size)]);
     if (size > 0)
-        std::memcpy(node->item.get(), item, size_t(size));
+        std::memcpy(copy.get(), item, size_t(size));
 
-    CStMutex lock(fQueueLock);
-    if (fClosed)
+    fQueueLock.Lock();
+    if (fClosed) {
+        fQueueLock.Unlock();
         return;
-    Node* added = node.release();
+    }
+    Node* added = NewNodeLocked();
+    added->priority = priority;
+    added->size = size;
+    added->item = std::move(copy);
     if (!fHead) {
         fHead = fTail = added;
     } else if (priority == kNoPriority) {
@@ -62,16 +70,24 @@ void CQueue::Add(const void* item, int size, uint32_t priority) {
         fHead = dropped->next;
         if (!fHead)
             fTail = nullptr;
-        delete dropped;
+        FreeNodeLocked(dropped);
         --fLength;
     }
-    fQueueCond.Signal();
+    // Only a consumer blocked in Get can be waiting on this condition. Waking it after the
+    // unlock spares it from blocking again at once on the lock this thread still holds.
+    const bool wake = fWaiters > 0;
+    fQueueLock.Unlock();
+    if (wake)
+        fQueueCond.Signal();
 }
 
 std::unique_ptr<uint8_t[]> CQueue::Get(int* size, bool wait) {
     CStMutex lock(fQueueLock);
-    while (wait && !fHead && !fClosed)
+    while (wait && !fHead && !fClosed) {
+        ++fWaiters;
         fQueueLock.Wait(fQueueCond, 0);
+        --fWaiters;
+    }
     if (fClosed || !fHead)
         return nullptr;
     Node* taken = fHead;
@@ -82,7 +98,7 @@ std::unique_ptr<uint8_t[]> CQueue::Get(int* size, bool wait) {
     if (size)
         *size = taken->size;
     std::unique_ptr<uint8_t[]> item = std::move(taken->item);
-    delete taken;
+    FreeNodeLocked(taken);
     return item;
 }
 
@@ -96,10 +112,33 @@ bool CQueue::IsClosed() const {
     return fClosed;
 }
 
+CQueue::Node* CQueue::NewNodeLocked() {
+    Node* node = fSpareNodes;
+    if (!node)
+        return new Node;
+    fSpareNodes = node->next;
+    --fSpareCount;
+    node->next = nullptr;
+    return node;
+}
+
+void CQueue::FreeNodeLocked(Node* node) {
+    node->item.reset();
+    // Nodes are kept for reuse: allocating one per item on the producer's thread and freeing
+    // it on the consumer's is what costs most in a busy hand-over.
+    if (fSpareCount >= kMaxSpareNodes) {
+        delete node;
+        return;
+    }
+    node->next = fSpareNodes;
+    fSpareNodes = node;
+    ++fSpareCount;
+}
+
 void CQueue::ClearLocked() {
     while (fHead) {
         Node* next = fHead->next;
-        delete fHead;
+        FreeNodeLocked(fHead);
         fHead = next;
     }
     fTail = nullptr;

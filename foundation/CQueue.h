@@ -32,6 +32,9 @@ protected:
 
 private:
     struct Node;
+    static constexpr int kMaxSpareNodes = 256;
+    Node* NewNodeLocked();
+    void FreeNodeLocked(Node* node);
     void ClearLocked();
 
     mutable CMutex fQueueLock;
@@ -41,6 +44,9 @@ private:
     int fLength = 0;
     int fCapacity;
     bool fClosed = false;
+    int fWaiters = 0;  // consumers blocked in Get
+    Node* fSpareNodes = nullptr;
+    int fSpareCount = 0;
     double fMeanLength = 0;
     double fMeanWeight = 0.9;
 };
