@@ -45,6 +45,7 @@ int CAudioDevice::Open(bool blocking) {
 
     fDeviceId = device;
     fDeviceFormat = format;
+    fFramesProcessed = 0;
     fBlocking = blocking;
     fEnabled = true;
     {
@@ -126,6 +127,7 @@ void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
         power = 0;
     }
     fPower = power;
+    fFramesProcessed += uint64_t(frames);
     fConverter.Write(work, int(sizeof(float)) * count);
 }
 
@@ -139,5 +141,6 @@ int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
     const int count = got / int(sizeof(float));
     scale(samples, count, fGain);
     fPower = rms(samples, count);
+    fFramesProcessed += uint64_t(count / channels);
     return count / channels;
 }

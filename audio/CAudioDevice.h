@@ -48,6 +48,8 @@ public:
     bool TestOpen() const;
     const std::string& GetName() const { return fName; }
     const audio_stream_format_t& GetDeviceFormat() const { return fDeviceFormat; }
+    // Device-side frames captured (input) or played from written data (output) since Open.
+    uint64_t GetFramesProcessed() const { return fFramesProcessed; }
 
     // Names of the devices with channels in a direction, added to `list`; the list's size.
     static int GetAudioDeviceList(IAudioBackend& backend, std::vector<std::string>& list,
@@ -69,6 +71,7 @@ private:
     std::atomic<float> fGain{1.0f};
     std::atomic<float> fPower{0.0f};
     std::atomic<float> fSquelch{0.0f};
+    std::atomic<uint64_t> fFramesProcessed{0};
     audio_stream_format_t fDeviceFormat;
     CAudioConverter fConverter;
     std::unique_ptr<IAudioStream> fStream;

@@ -3,6 +3,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -67,7 +68,16 @@ private:
 
 }  // namespace
 
-CPortAudioBackend::CPortAudioBackend() : fInitError(Pa_Initialize()) {}
+namespace {
+int StartPortAudio() {
+    // PortAudio probes JACK too; without this, JACK's client library may try to launch a
+    // server of its own on a desktop that has none.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    return Pa_Initialize();
+}
+}  // namespace
+
+CPortAudioBackend::CPortAudioBackend() : fInitError(StartPortAudio()) {}
 
 CPortAudioBackend::~CPortAudioBackend() {
     if (fInitError == paNoError)
