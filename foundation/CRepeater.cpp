@@ -70,9 +70,15 @@ void CRepeaterLoop::RunPass() {
         {
             std::lock_guard lock(fListLock);
             repeater = fRepeaters[index];
+            if (!repeater ||
+                std::find(fRunning.begin(), fRunning.end(), repeater) != fRunning.end())
+                continue;
+            fRunning.push_back(repeater);
         }
-        if (repeater)
-            repeater->SpendTime();
+        // The repeater may destroy itself here; afterwards only its address is compared.
+        repeater->SpendTime();
+        std::lock_guard lock(fListLock);
+        fRunning.erase(std::find(fRunning.begin(), fRunning.end(), repeater));
     }
     std::lock_guard lock(fListLock);
     if (--fPassDepth == 0)

@@ -29,7 +29,8 @@ public:
     void Remove(CRepeater* repeater);
     bool Contains(const CRepeater* repeater) const;
     size_t GetCount() const;
-    // Calls the repeaters registered when the pass began, in registration order.
+    // Calls the repeaters registered when the pass began, in registration order. A pass run
+    // from inside a repeater (a modal dialog's pass) skips the repeaters already running.
     void RunPass();
 
     // Asks the loop to run a pass soon; safe from any thread.
@@ -43,6 +44,7 @@ private:
     mutable std::mutex fListLock;
     std::vector<CRepeater*> fRepeaters;  // null marks a slot emptied during a pass
     int fPassDepth = 0;
+    std::vector<const CRepeater*> fRunning;  // repeaters whose SpendTime is on the stack
     std::mutex fWakeLock;
     std::function<void()> fWakeHandler;
 };

@@ -75,6 +75,22 @@ TEST_F(RepeaterLoopTest, RemovalDuringAPassIsSafe) {
     EXPECT_EQ(log, (std::vector<std::string>{"second", "added"}));
 }
 
+TEST_F(RepeaterLoopTest, NestedPassSkipsTheRepeatersAlreadyRunning) {
+    std::vector<std::string> log;
+    CRecordingRepeater outer(log, "outer"), other(log, "other");
+    int nested = 0;
+    // Like a modal dialog opened from a repeater: its pass must not call the opener again.
+    outer.fAction = [&] {
+        if (nested++ == 0)
+            CRepeaterLoop::Main().RunPass();
+    };
+    outer.StartRepeating();
+    other.StartRepeating();
+    CRepeaterLoop::Main().RunPass();
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "other", "other"}));
+    EXPECT_EQ(nested, 1);
+}
+
 TEST_F(RepeaterLoopTest, WakeFromAnotherThreadCallsTheInstalledHandler) {
     std::atomic<int> wakes{0};
     CRepeaterLoop::Main().SetWakeHandler([&] { ++wakes; });
