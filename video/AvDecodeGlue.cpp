@@ -118,8 +118,48 @@ int ConvertPicture(avcodec_state& state, const AVFrame& frame) {
 
 }  // namespace
 
+bool JpegFrameSize(const uint8_t* data, size_t length, int& width, int& height) {
+    if (!data || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= length) {
+        if (data[i] != 0xFF)
+            return false;
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            i += 2;
+            continue;
+        }
+        const size_t segment = size_t(data[i + 2]) << 8 | data[i + 3];
+        if (segment < 2)
+            return false;
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader) {
+            if (segment < 7 || i + 9 > length)
+                return false;
+            height = data[i + 5] << 8 | data[i + 6];
+            width = data[i + 7] << 8 | data[i + 8];
+            return true;
+        }
+        if (marker == 0xDA)  // scan data: no frame header before it
+            return false;
+        i += 2 + segment;
+    }
+    return false;
+}
+
 int avcodec_decode(avcodec_state* state, const uint8_t* data, size_t length) {
     if (!state)
+        return -1;
+    // The declared size is checked before libavcodec sees the frame.
+    int width = 0;
+    int height = 0;
+    if (JpegFrameSize(data, length, width, height) && !check_vid_size(width, height))
         return -1;
     return state->decoder.Decode(
         data, length, [state](const AVFrame& frame) { return ConvertPicture(*state, frame); });

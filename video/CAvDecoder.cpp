@@ -92,10 +92,11 @@ bool CAvDecoder::Open(AVCodecID id, int width, int height, const std::vector<uin
         Close();
         return false;
     }
-    fContext->width = width;
-    fContext->height = height;
+    // The picture size comes from the stream. A preset size is not passed on: libavcodec's
+    // Motion JPEG decoder takes a stream half the preset height for interlaced fields.
     fContext->error_concealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
     fContext->thread_count = 1;
+    fContext->thread_type = FF_THREAD_SLICE;
     fContext->max_pixels = kVideoMemoryCap;
     fContext->get_buffer2 = CappedGetBuffer;
     if (!extradata.empty()) {

@@ -17,10 +17,13 @@ int CImageCompressionQT::Begin() {
     settings.encoderName = "mjpeg";
     settings.width = fImage->Width();
     settings.height = fImage->Height();
+    // Studio-range samples, as the receiving conversion expects; JPEG readers elsewhere take
+    // them as full range, which the encoder therefore calls unofficial.
     settings.pixelFormat = AV_PIX_FMT_YUV422P;
-    settings.fullRange = true;
+    settings.fullRange = false;
     settings.qscale = QualityToQscale(fSettings.spatialQuality);
     settings.options["huffman"] = "default";
+    settings.options["strict"] = "unofficial";
     if (!fEncoder.Open(settings))
         return -1;
     fStarted = true;

@@ -5,8 +5,8 @@
 #include "video/CAvEncoder.h"
 #include "video/CImageCompression.h"
 
-// The Motion JPEG compressor: every frame a full-range 4:2:2 JPEG picture, so the receiving
-// library decoder takes its direct conversion path. Its quality comes from the settings
+// The Motion JPEG compressor: every frame a 4:2:2 JPEG picture with studio-range samples, so
+// the receiving library decoder takes its direct conversion path and its colours come back. Its quality comes from the settings
 // (spatial quality), not from the quality menu.
 class CImageCompressionQT : public CImageCompression {
 public:

@@ -45,7 +45,7 @@ void CImageCompressionQT7::Cleanup() {
     fStamper.Reset();
     fLastStamp = {};
     fFrameCounter = 0;
-    fLastParameterTick.reset();
+    fLastFrameTick.reset();
 }
 
 bool CImageCompressionQT7::OpenEncoder() {
@@ -111,14 +111,16 @@ void CImageCompressionQT7::AppendEncodedFrame(const AvPacket& packet) {
         fOutput.insert(fOutput.end(), packet.data.begin(), packet.data.end());
         return;
     }
+    // Every tenth frame, and every frame that follows a gap of more than 5 ticks: a steady
+    // 30 frames per second carries the block in every tenth frame, 5 frames per second in
+    // every frame, and the first frame after a pause always has it.
     const uint32_t now = TickCount();
-    const bool due = fFrameCounter % kParameterBlockEvery == 0 || !fLastParameterTick ||
-                     now - *fLastParameterTick > kParameterBlockTicks;
-    if (due) {
+    const bool due = fFrameCounter % kParameterBlockEvery == 0 || !fLastFrameTick ||
+                     now - *fLastFrameTick > kParameterBlockTicks;
+    fLastFrameTick = now;
+    if (due)
         AppendTaggedBlock(fOutput, codec::kAvcC, fDecoderConfiguration.data(),
                           fDecoderConfiguration.size());
-        fLastParameterTick = now;
-    }
     const std::vector<uint8_t> units =
         AnnexBToLengthPrefixed(packet.data.data(), packet.data.size());
     AppendTaggedBlock(fOutput, codec::kAvc1, units.data(), units.size());

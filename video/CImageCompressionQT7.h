@@ -45,7 +45,7 @@ private:
     CFrameStamper fStamper;
     CFrameStamper::Stamp fLastStamp;
     uint32_t fFrameCounter = 0;
-    std::optional<uint32_t> fLastParameterTick;
+    std::optional<uint32_t> fLastFrameTick;
     std::vector<uint8_t> fDecoderConfiguration;  // 'avcC' record
     std::vector<uint8_t> fOutput;
 };

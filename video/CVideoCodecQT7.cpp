@@ -13,6 +13,8 @@ extern "C" {
 
 AVCodecID DecoderIdForCode(uint32_t code) {
     AVCodecID id = AV_CODEC_ID_NONE;
+    if (code == 0)
+        return id;
     if (code == codec::kH263)
         id = AV_CODEC_ID_H263;
     else if (code == codec::kAvc1)
