@@ -1,7 +1,7 @@
 // One 10 ms frame through both companion programs over pipes (write 160 bytes to voxpack,
 // read its 164-byte frame, hand that to voxunpack, read 160 bytes back), against the same
 // frames encoded and decoded by bcg729 in this process. Reports the time per frame, the
-// 99th-percentile round trip and the ratio of the pipe round trip to the in-process coding.
+// 99th-percentile round trip and the ratios of the pipe round trip to the in-process coding.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,16 +43,24 @@ void code_in_process(CVoxEncoder& encoder, CVoxDecoder& decoder, size_t frame) {
     benchmark::DoNotOptimize(out);
 }
 
-// Mean in-process time per frame over the whole test signal, the baseline for the ratio.
-double in_process_mean_micros() {
+// Per-frame times of the in-process coding over the test signal, the baseline for the ratios.
+std::vector<double> in_process_latencies() {
     CVoxEncoder encoder;
     CVoxDecoder decoder;
-    Clock::time_point start = Clock::now();
-    for (size_t round = 0; round < 3; ++round) {
-        for (size_t f = 0; f < kFrames; ++f)
-            code_in_process(encoder, decoder, f);
+    std::vector<double> latencies;
+    for (size_t f = 0; f < 3 * kFrames; ++f) {
+        Clock::time_point start = Clock::now();
+        code_in_process(encoder, decoder, f % kFrames);
+        latencies.push_back(micros(Clock::now() - start));
     }
-    return micros(Clock::now() - start) / double(3 * kFrames);
+    return latencies;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
 }
 
 void set_latency_counters(benchmark::State& state, const std::vector<double>& latencies) {
@@ -81,7 +89,7 @@ void BM_PipeRoundTripFrame(benchmark::State& state) {
         state.SkipWithError("cannot start the companion programs");
         return;
     }
-    const double baseline = in_process_mean_micros();
+    const std::vector<double> baseline = in_process_latencies();
     std::vector<double> latencies;
     size_t frame = 0;
     SerialFrame serial;
@@ -100,12 +108,10 @@ void BM_PipeRoundTripFrame(benchmark::State& state) {
         frame = (frame + 1) % kFrames;
     }
     set_latency_counters(state, latencies);
-    double mean = 0;
-    for (double l : latencies)
-        mean += l;
-    mean /= double(std::max<size_t>(latencies.size(), 1));
-    state.counters["in_process_us"] = baseline;
-    state.counters["ratio_to_in_process"] = baseline > 0 ? mean / baseline : 0;
+    // Means suffer from a loaded machine's stalls; the median ratio is the steadier figure.
+    state.counters["in_process_median_us"] = percentile(baseline, 0.5);
+    state.counters["ratio_mean"] = mean(latencies) / mean(baseline);
+    state.counters["ratio_median"] = percentile(latencies, 0.5) / percentile(baseline, 0.5);
     pack.CloseInput();
     unpack.CloseInput();
     pack.Finish();

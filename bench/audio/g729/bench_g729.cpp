@@ -5,8 +5,8 @@
 //   BM_CodecRoundTrip      an encoding CAudioCodecG729 whose frames feed a decoding one, from
 //                          Write on the encoder to Play on the decoder (worker threads,
 //                          ring buffers, pipes).
-// Each reports the time per frame, the median and 99th-percentile round trip, and the ratio
-// of its mean to the in-process mean.
+// Each reports the time per frame, the median and 99th-percentile round trip, and the ratios
+// of its mean and median to those of the in-process coding.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,21 +59,28 @@ void code_in_process(CVoxEncoder& encoder, CVoxDecoder& decoder, size_t frame) {
     benchmark::DoNotOptimize(out);
 }
 
-double in_process_mean_micros() {
+// Per-frame times of the in-process coding over the test signal, the baseline for the ratios.
+std::vector<double> in_process_latencies() {
     CVoxEncoder encoder;
     CVoxDecoder decoder;
-    Clock::time_point start = Clock::now();
-    for (size_t f = 0; f < 3 * kFrames; ++f)
+    std::vector<double> latencies;
+    for (size_t f = 0; f < 3 * kFrames; ++f) {
+        Clock::time_point start = Clock::now();
         code_in_process(encoder, decoder, f % kFrames);
-    return micros(Clock::now() - start) / double(3 * kFrames);
+        latencies.push_back(micros(Clock::now() - start));
+    }
+    return latencies;
 }
 
-void report(benchmark::State& state, const std::vector<double>& latencies, double baseline) {
+// Means suffer from a loaded machine's stalls; the median ratio is the steadier figure.
+void report(benchmark::State& state, const std::vector<double>& latencies,
+            const std::vector<double>& baseline) {
     state.counters["median_us"] = percentile(latencies, 0.5);
     state.counters["p99_us"] = percentile(latencies, 0.99);
-    if (baseline > 0) {
-        state.counters["in_process_us"] = baseline;
-        state.counters["ratio_to_in_process"] = mean(latencies) / baseline;
+    if (!baseline.empty()) {
+        state.counters["in_process_median_us"] = percentile(baseline, 0.5);
+        state.counters["ratio_mean"] = mean(latencies) / mean(baseline);
+        state.counters["ratio_median"] = percentile(latencies, 0.5) / percentile(baseline, 0.5);
     }
 }
 
@@ -88,7 +95,7 @@ void BM_InProcessFrame(benchmark::State& state) {
         latencies.push_back(micros(Clock::now() - start));
         frame = (frame + 1) % kFrames;
     }
-    report(state, latencies, 0);
+    report(state, latencies, {});
 }
 BENCHMARK(BM_InProcessFrame)->UseRealTime();
 
@@ -100,7 +107,7 @@ void BM_CompanionRoundTrip(benchmark::State& state) {
         state.SkipWithError("cannot start the companion programs");
         return;
     }
-    const double baseline = in_process_mean_micros();
+    const std::vector<double> baseline = in_process_latencies();
     std::vector<double> latencies;
     size_t frame = 0;
     for (auto _ : state) {
@@ -162,7 +169,7 @@ void BM_CodecRoundTrip(benchmark::State& state) {
     decoder->Open();
     if (encoder->GetHelperPid() <= 0 || decoder->GetHelperPid() <= 0)
         state.SkipWithError("cannot start the companion programs");
-    const double baseline = in_process_mean_micros();
+    const std::vector<double> baseline = in_process_latencies();
     std::vector<double> latencies;
     size_t frame = 0;
     for (auto _ : state) {
