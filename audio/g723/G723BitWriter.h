@@ -12,7 +12,7 @@ public:
 
     void Put(uint32_t value, int bits) {
         for (int i = 0; i < bits; ++i, ++m_pos) {
-            if ((value >> i) & 1) {
+            if (i < 32 && ((value >> i) & 1)) {
                 m_out[m_pos >> 3] |= static_cast<uint8_t>(1 << (m_pos & 7));
             }
         }
