@@ -1,0 +1,283 @@
+#include "app/prefs/CPrefDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "app/prefs/CPreferences.h"
+#include "foundation/Bundle.h"
+#include "foundation/MacRoman.h"
+
+namespace {
+
+CPrefDialog::FlagChooser& FlagChooserSlot() {
+    static CPrefDialog::FlagChooser chooser;
+    return chooser;
+}
+
+CPrefDialog::FileChooser& LogViewerChooserSlot() {
+    static CPrefDialog::FileChooser chooser;
+    return chooser;
+}
+
+// Applications live in the system's program folder on this platform.
+bool ChooseApplicationFile(QWidget* parent, std::string* path) {
+    QString chosen = QFileDialog::getOpenFileName(parent, QObject::tr("Choose a Log Viewer"),
+                                                  QStringLiteral("/usr/bin"));
+    if (chosen.isEmpty())
+        return false;
+    *path = chosen.toStdString();
+    return true;
+}
+
+QString FromMacRoman(const char* text) {
+    return QString::fromStdString(MacRomanToUtf8(text));
+}
+
+void CopyText(char* target, std::size_t size, const std::string& text) {
+    std::memset(target, 0, size);
+    std::memcpy(target, text.data(), std::min(text.size(), size - 1));
+}
+
+template <typename T>
+T* Find(const QWidget* dialog, const char* id) {
+    return dialog->findChild<T*>(QString::fromLatin1(id));
+}
+
+struct check_t {
+    const char* id;
+    const char* title;
+    std::size_t offset;
+};
+
+const check_t kChecks[] = {
+    {"COPN", "Open new participants' video at once", offsetof(preferences_t, clientAutoOpen)},
+    {"IPAD", "Repair address mismatch", offsetof(preferences_t, fixAddrMatch)},
+    {"RTPE", "Use RTP", offsetof(preferences_t, useRTP)},
+    {"LSTN", "Accept direct connections", offsetof(preferences_t, enableListener)},
+    {"LFPS", "Show local frame rate", offsetof(preferences_t, showLocalFrameRate)},
+    {"QTIM", "Use the platform video path", offsetof(preferences_t, useQuicktimeVid)},
+    {"AUTO", "Filter newcomers' chat", offsetof(preferences_t, autoFilterChat)},
+    {"VERS", "Check for a newer version", offsetof(preferences_t, updateCheck)},
+    {"CLOG", "Log chat", offsetof(preferences_t, logChat)},
+    {"VIDB", "Show banner text on my video", offsetof(preferences_t, useVideoBanner)},
+    {"BOSS", "Escape hides Zorvi", offsetof(preferences_t, escHidesZorvi)},
+    {"TYPE", "Show typing indicator", offsetof(preferences_t, typingIndicator)},
+    {"CNTR", "Show country flag on my video", offsetof(preferences_t, showFlag)},
+};
+
+struct number_t {
+    const char* id;
+    const char* title;
+    std::size_t offset;
+};
+
+const number_t kNumbers[] = {
+    {"CHTM", "Chat marker every (minutes, 0 = off)", offsetof(preferences_t, chatMarker)},
+    {"CTTL", "Participant time-out (s)", offsetof(preferences_t, clientTTL)},
+    {"SESS", "Session time-out (s)", offsetof(preferences_t, sessionTimeout)},
+    {"MAXF", "Maximum frame rate", offsetof(preferences_t, maxFrameRate)},
+    {"CQIT", "Connection time-out (s)", offsetof(preferences_t, connTimeout)},
+    {"MOTD", "Message of the day time-out (s)", offsetof(preferences_t, motdTimeout)},
+    {"PKSZ", "Maximum packet size (400 to 1500)", offsetof(preferences_t, maxPacketSize)},
+};
+
+int32_t& NumberIn(preferences_t* block, std::size_t offset) {
+    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(block) + offset);
+}
+
+uint8_t& ByteIn(preferences_t* block, std::size_t offset) {
+    return *(reinterpret_cast<uint8_t*>(block) + offset);
+}
+
+}  // namespace
+
+void CPrefDialog::SetFlagChooser(FlagChooser chooser) {
+    FlagChooserSlot() = std::move(chooser);
+}
+
+void CPrefDialog::SetLogViewerChooser(FileChooser chooser) {
+    LogViewerChooserSlot() = std::move(chooser);
+}
+
+CPrefDialog::CPrefDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("128"));
+    setWindowTitle(tr("Preferences"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    for (const number_t& number : kNumbers)
+        form->addRow(tr(number.title), NumberField(number.id, this));
+
+    auto* sizes = new QComboBox(this);
+    sizes->setObjectName(QStringLiteral("VIDS"));
+    for (int index = kMinVideoSize; index <= kMaxVideoSize; ++index) {
+        int width, height;
+        CPrefWind::VideoSizeOf(index, &width, &height);
+        sizes->addItem(QStringLiteral("%1 × %2").arg(width).arg(height));
+    }
+    form->addRow(tr("Video size"), sizes);
+
+    auto* banner = new QLineEdit(this);
+    banner->setObjectName(QStringLiteral("BTXT"));
+    banner->setMaxLength(static_cast<int>(sizeof(preferences_t::vidBannerText)) - 1);
+    form->addRow(tr("Banner text"), banner);
+
+    auto* viewerRow = new QHBoxLayout;
+    auto* viewer = new QLineEdit(this);
+    viewer->setObjectName(QStringLiteral("LVAP"));
+    viewer->setReadOnly(true);
+    viewer->setPlaceholderText(tr("Desktop default"));
+    auto* chooseViewer = new QPushButton(tr("Choose…"), this);
+    chooseViewer->setObjectName(QStringLiteral("LOGV"));
+    viewerRow->addWidget(viewer);
+    viewerRow->addWidget(chooseViewer);
+    form->addRow(tr("Log viewer"), viewerRow);
+
+    for (const check_t& check : kChecks)
+        layout->addWidget(CheckBox(check.id, tr(check.title), this));
+
+    auto* flagRow = new QHBoxLayout;
+    auto* flagPicture = new QLabel(this);
+    flagPicture->setObjectName(QStringLiteral("FLGV"));
+    flagPicture->setFixedSize(48, 32);
+    fFlagButtonText = tr("Choose Flag…");
+    auto* flagButton = new QPushButton(fFlagButtonText, this);
+    flagButton->setObjectName(QStringLiteral("FLAG"));
+    flagRow->addWidget(flagPicture);
+    flagRow->addWidget(flagButton);
+    layout->addLayout(flagRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* defaults = buttons->addButton(tr("Defaults"), QDialogButtonBox::ResetRole);
+    defaults->setObjectName(QStringLiteral("DFLT"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+    layout->addWidget(buttons);
+
+    // The platform-video box means nothing here; Escape-hides only in extended mode.
+    Find<QCheckBox>(this, "QTIM")->setVisible(false);
+    Find<QCheckBox>(this, "BOSS")->setVisible(CPreferences::HasCMV());
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CPrefDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CPrefDialog::reject);
+    connect(defaults, &QPushButton::clicked, this, &CPrefDialog::RestoreDefaults);
+    connect(flagButton, &QPushButton::clicked, this, &CPrefDialog::ChooseFlag);
+    connect(chooseViewer, &QPushButton::clicked, this, &CPrefDialog::ChooseLogViewer);
+}
+
+QLineEdit* CPrefDialog::NumberField(const char* id, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(id));
+    field->setValidator(new QIntValidator(-99999, 99999, field));
+    return field;
+}
+
+QCheckBox* CPrefDialog::CheckBox(const char* id, const QString& title, QWidget* parent) {
+    auto* box = new QCheckBox(title, parent);
+    box->setObjectName(QString::fromLatin1(id));
+    return box;
+}
+
+void CPrefDialog::SetAllFields(const preferences_t& block) {
+    preferences_t copy = block;
+    for (const number_t& number : kNumbers)
+        Find<QLineEdit>(this, number.id)->setText(QString::number(NumberIn(&copy, number.offset)));
+    for (const check_t& check : kChecks)
+        Find<QCheckBox>(this, check.id)->setChecked(ByteIn(&copy, check.offset) != 0);
+    int index = std::clamp(copy.videoSize, kMinVideoSize, kMaxVideoSize);
+    Find<QComboBox>(this, "VIDS")->setCurrentIndex(index - 1);
+    Find<QLineEdit>(this, "BTXT")->setText(FromMacRoman(copy.vidBannerText));
+    Find<QLineEdit>(this, "LVAP")->setText(QString::fromUtf8(copy.logViewer));
+    ShowFlag(copy.flagName, copy.chooseFlag);
+}
+
+void CPrefDialog::GetAllFields(preferences_t* block) const {
+    for (const number_t& number : kNumbers)
+        NumberIn(block, number.offset) = Find<QLineEdit>(this, number.id)->text().toInt();
+    for (const check_t& check : kChecks)
+        ByteIn(block, check.offset) = Find<QCheckBox>(this, check.id)->isChecked() ? 1 : 0;
+    block->videoSize = Find<QComboBox>(this, "VIDS")->currentIndex() + 1;
+    // The banner is cleared first so no old bytes trail the new text.
+    CopyText(block->vidBannerText, sizeof(block->vidBannerText),
+             Utf8ToMacRoman(Find<QLineEdit>(this, "BTXT")->text().toStdString()));
+    CopyText(block->logViewer, sizeof(block->logViewer),
+             Find<QLineEdit>(this, "LVAP")->text().toStdString());
+    CopyText(block->flagName, sizeof(block->flagName), fFlagName);
+    CopyText(block->chooseFlag, sizeof(block->chooseFlag), fFlagDescription);
+    if (block->maxFrameRate < kMinFrameRate)
+        block->maxFrameRate = kMinFrameRate;
+    if (block->maxFrameRate > kMaxFrameRate)
+        block->maxFrameRate = kMaxFrameRate;
+}
+
+void CPrefDialog::accept() {
+    QLineEdit* packetSize = Find<QLineEdit>(this, "PKSZ");
+    bool isNumber = false;
+    int value = packetSize->text().toInt(&isNumber);
+    if (!isNumber || value < kMinPacketSize || value > kMaxPacketSize) {
+        packetSize->setFocus();
+        packetSize->selectAll();
+        QApplication::beep();
+        return;
+    }
+    QDialog::accept();
+}
+
+void CPrefDialog::RestoreDefaults() {
+    CPrefWind::SetDefaultValues();
+    preferences_t block;
+    CPrefWind::GetCurrentPrefs(&block);
+    SetAllFields(block);
+}
+
+void CPrefDialog::ChooseFlag() {
+    if (!FlagChooserSlot())
+        return;
+    std::string name, description;
+    if (!FlagChooserSlot()(&name, &description))
+        return;
+    ShowFlag(name.c_str(), description.c_str());
+}
+
+void CPrefDialog::ChooseLogViewer() {
+    std::string path;
+    bool chosen =
+        LogViewerChooserSlot() ? LogViewerChooserSlot()(&path) : ChooseApplicationFile(this, &path);
+    if (chosen)
+        Find<QLineEdit>(this, "LVAP")->setText(QString::fromStdString(path));
+}
+
+void CPrefDialog::ShowFlag(const char* flagName, const char* description) {
+    fFlagName = flagName;
+    fFlagDescription = description;
+    auto* button = Find<QPushButton>(this, "FLAG");
+    button->setText(*description ? FromMacRoman(description) : fFlagButtonText);
+    auto* picture = Find<QLabel>(this, "FLGV");
+    picture->clear();
+    if (!*flagName)
+        return;
+    std::string relative = std::string("Contents:Resources:Flags:") + flagName;
+    for (char& c : relative)
+        if (c == '/')
+            c = ':';
+    std::string path;
+    if (GetFSpFromApp(relative.c_str(), &path) != 0)
+        return;
+    QPixmap pixmap(QString::fromStdString(path));
+    if (!pixmap.isNull())
+        picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio));
+}
