@@ -1,5 +1,6 @@
 #include "audio/CPortAudioBackend.h"
 
+#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -69,12 +70,21 @@ private:
 }  // namespace
 
 namespace {
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 int StartPortAudio() {
     // PortAudio probes JACK too; without this, JACK's client library may try to launch a
     // server of its own on a desktop that has none.
     setenv("JACK_NO_START_SERVER", "1", 0);
-    return Pa_Initialize();
+    // Probing every ALSA configuration prints a page of complaints about cards that do not
+    // exist; they are not errors of ours. Later ALSA messages go out as usual.
+    snd_lib_error_set_handler(&IgnoreAlsaMessage);
+    const int error = Pa_Initialize();
+    snd_lib_error_set_handler(nullptr);
+    return error;
 }
+
 }  // namespace
 
 CPortAudioBackend::CPortAudioBackend() : fInitError(StartPortAudio()) {}
