@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <climits>
 
 #include "foundation/CClock.h"
@@ -81,14 +83,22 @@ TEST(CUsage, UtilisationIsProcessorTimeOverWallTimeBetweenTheLastTwoSamples) {
     EXPECT_EQ(usage.GetSampleCount(), 3);
 }
 
-TEST(CUsage, RealSnapshotsGiveASensibleShare) {
+TEST(CUsage, RealSnapshotsMeasureThisProcess) {
     CUsage usage;
     usage.Sample();
+    // Busy work until the process has used 20 ms of processor time.
+    timespec start{}, now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     volatile double sink = 0;
-    for (int i = 0; i < 2'000'000; ++i)
-        sink = sink + i;
+    do {
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + i;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000 < 20);
     usage.Sample();
-    EXPECT_GE(usage.GetUtilisation(), 0);
+    // One busy thread: some share of one processor, not more (with slack for the accounting).
+    EXPECT_GT(usage.GetUtilisation(), 0);
+    EXPECT_LT(usage.GetUtilisation(), 1.5);
 }
 
 }  // namespace
