@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "foundation/CPointerTable.h"
 
@@ -88,6 +91,34 @@ TEST(CReference, AllocationIsZeroFilledAndRegistered) {
     EXPECT_FALSE(array[1].IsOnHeap());  // elements are not separately allocated
     delete[] array;
     EXPECT_EQ(heap_registry::Count(), before);
+}
+
+TEST(CReference, LastOfSeveralThreadsDeletesTheSharedObject) {
+    const size_t registered = heap_registry::Count();
+    std::atomic<int> destroyed{0};
+    class CShared : public CReference {
+    public:
+        explicit CShared(std::atomic<int>& destroyed) : fDestroyed(destroyed) {}
+        ~CShared() override { ++fDestroyed; }
+        std::atomic<int>& fDestroyed;
+    };
+    auto* shared = new CShared(destroyed);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) {
+        shared->RefAdd();  // each worker's own reference, taken for it before it starts
+        workers.emplace_back([shared] {
+            for (int n = 0; n < 1000; ++n) {
+                shared->RefAdd();
+                shared->RefDel();
+            }
+            shared->RefDel();
+        });
+    }
+    shared->RefDel();  // the owner lets go while the workers may still run
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(heap_registry::Count(), registered);
 }
 
 TEST(CReference, TryRefAddRefusesACountThatReachedZero) {
