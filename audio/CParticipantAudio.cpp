@@ -1,0 +1,96 @@
+#include "audio/CParticipantAudio.h"
+
+#include <cstring>
+
+#include "audio/AudioCodecIds.h"
+#include "audio/CAudioCodec.h"
+#include "audio/CAudioCodecG711.h"
+#include "audio/CAudioDatagram.h"
+#include "audio/CAudioSinkSlot.h"
+
+CParticipantAudio::CParticipantAudio(DecoderFactory factory, CAudioSinkSlot* sink)
+    : fFactory(std::move(factory)), fSink(sink) {
+    if (fSink)
+        fSink->RefAdd();
+}
+
+CParticipantAudio::~CParticipantAudio() {
+    CleanupAudio();
+    if (fSink)
+        fSink->RefDel();
+}
+
+void CParticipantAudio::SetAudioData(const uint8_t* block, int size) {
+    if (!block || size != 4)
+        return;
+    CStMutex guard(fLock);
+    if (block[0] != fAudioData[0])
+        CleanupAudioLocked();
+    std::memcpy(fAudioData, block, 4);
+}
+
+int CParticipantAudio::GetAudioCodec() const {
+    CStMutex guard(fLock);
+    return fAudioData[0];
+}
+
+void CParticipantAudio::OpenAudioCodec(int codecId) {
+    const int mapped = GetDecoderCodecId(codecId);
+    if (mapped != GetAudioCodec()) {
+        const uint8_t block[4] = {uint8_t(mapped), 0, 0, 0};
+        SetAudioData(block, 4);
+    }
+    CStMutex guard(fLock);
+    if (fDecoder || !fFactory)
+        return;
+    fDecoder = fFactory(fAudioData[0]);
+    if (!fDecoder)
+        return;
+    ++fDecodersMade;
+    fDecoder->SetSink(fSink);
+    fDecoder->Open();
+}
+
+int CParticipantAudio::AddAudio(const uint8_t* datagram, size_t size) {
+    audio_datagram_t parsed{};
+    if (ParseAudioDatagram(datagram, size, &parsed) != 0)
+        return -1;  // before its codec can switch the decoder
+    OpenAudioCodec(parsed.codec);
+    CStMutex guard(fLock);
+    if (!fDecoder)
+        return -1;
+    if (fDecoder->Write(parsed.payload.data(), int(parsed.payload.size())) != 0) {
+        CleanupAudioLocked();  // the next datagram makes a new decoder
+        return -1;
+    }
+    return 0;
+}
+
+void CParticipantAudio::CleanupAudio() {
+    CStMutex guard(fLock);
+    CleanupAudioLocked();
+}
+
+void CParticipantAudio::CleanupAudioLocked() {
+    if (!fDecoder)
+        return;
+    fDecoder->Close();
+    fDecoder->RefDel();
+    fDecoder = nullptr;
+}
+
+bool CParticipantAudio::HasDecoder() const {
+    CStMutex guard(fLock);
+    return fDecoder != nullptr;
+}
+
+CAudioCodec* MakeG711Decoder(int codecId) {
+    switch (codecId) {
+        case kAudioCodecUlaw:
+            return new CAudioCodecG711(kAudioCodecDecode, kG711Ulaw);
+        case kAudioCodecAlaw:
+            return new CAudioCodecG711(kAudioCodecDecode, kG711Alaw);
+        default:
+            return nullptr;
+    }
+}
