@@ -121,7 +121,7 @@ TEST_F(G729Companion, ACompanionKilledMidStreamIsGivenUpAndCollected) {
     }
 }
 
-TEST_F(G729Companion, AHungCompanionTimesOutAndIsKilledAfterClosing) {
+TEST_F(G729Companion, AHungCompanionTimesOutAndIsKilled) {
     CG729Companion companion(/*timeoutMs=*/200, /*exitGraceMs=*/100);
     ASSERT_EQ(companion.StartHelper("Contents:Helpers:hang"), 0);
     pid_t pid = companion.GetPid();
@@ -131,7 +131,7 @@ TEST_F(G729Companion, AHungCompanionTimesOutAndIsKilledAfterClosing) {
     EXPECT_EQ(companion.Encode(samples, frame.data()), -1);
     EXPECT_GE(seconds_since(start), 0.19);  // it did wait for an answer
     EXPECT_LT(seconds_since(start), 10.0);  // and gave up
-    // It ignores end of input, so it is killed once the grace period is over.
+    // Given up, it still ignores end of input, so it is killed once the grace period is over.
     EXPECT_TRUE(CG729TestBundle::IsCollected(pid));
 }
 
