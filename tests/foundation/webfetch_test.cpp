@@ -84,7 +84,7 @@ public:
         fParams.argv = fArgv.data();
         if (runhelper(&fParams) != 0)
             return;
-        for (int attempt = 0; attempt < 500 && !Accepts(fPort); ++attempt)
+        for (int attempt = 0; attempt < 1500 && !Accepts(fPort); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~Server() {
