@@ -14,6 +14,17 @@ void CRateControl::SetRates(double minSend, double maxSend, double minRecv, doub
     fCurrentSend = maxSend;
 }
 
+ratereportdata_t CRateControl::RateReport(uint16_t measuredSend, uint16_t measuredRecv) const {
+    ratereportdata_t report;
+    report.min_send = uint16_t(GetMinSend());
+    report.max_send = uint16_t(GetMaxSend());
+    report.measured_send = measuredSend;
+    report.min_recv = uint16_t(GetMinRecv());
+    report.max_recv = uint16_t(GetMaxRecv());
+    report.measured_recv = measuredRecv;
+    return report;
+}
+
 ratecontrolquery_t CRateControl::MakeQuery(const header_source_t& source, uint16_t reflectorPort,
                                            uint32_t sentBytes, uint32_t nowMs) {
     ratecontrolquery_t query;

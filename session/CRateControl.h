@@ -5,6 +5,7 @@
 #include <span>
 
 #include "session/KorvanaHeader.h"
+#include "session/OpenContinue.h"
 #include "session/RateControl.h"
 
 // The session's rate settings and the state of its query/reply exchange with the reflector.
@@ -27,6 +28,10 @@ public:
     // Evaluates a reply to our latest query. True when the current send rate was set anew
     // (the caller gives it to the protocol socket as its pacing limit).
     bool DoRateReplyPacket(const ratecontrolreply_t& reply, uint32_t nowMs);
+
+    // The rate block of our open/continue record: the limits truncated, and the measured
+    // rates (see MeasuredRateKbps).
+    ratereportdata_t RateReport(uint16_t measuredSend, uint16_t measuredRecv) const;
 
     double GetMinSend() const { return fMinSend.load(std::memory_order_relaxed); }
     double GetMaxSend() const { return fMaxSend.load(std::memory_order_relaxed); }

@@ -173,9 +173,10 @@ TEST(RateControl, RepliesAdaptTheSendRate) {
     EXPECT_FALSE(control.DoRateReplyPacket(Reply(query, 50000, 1000), 15050));
     EXPECT_DOUBLE_EQ(control.GetCurrentSend(), 128);
 
-    control.SetRates(1, 500, 1, 400);
-    EXPECT_DOUBLE_EQ(control.GetCurrentSend(), 500);
+    control.SetRates(1.9, 500.7, 2, 400.2);
+    EXPECT_DOUBLE_EQ(control.GetCurrentSend(), 500.7);
     EXPECT_EQ(control.GetSendMax(), 500);
+    EXPECT_EQ(control.RateReport(33, 44), (ratereportdata_t{1, 500, 33, 2, 400, 44}));
 }
 
 TEST(RateControl, MeasuredRates) {
