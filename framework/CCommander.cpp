@@ -43,6 +43,12 @@ void CCommander::FindCommandStatus(CommandT command, bool& enabled, bool& usesMa
     enabled = false;
 }
 
+bool CCommander::HandleKeyPress(const CKeyPress& keyPress) {
+    if (!fSuperCommander)
+        return false;
+    return fSuperCommander->HandleKeyPress(keyPress);
+}
+
 // A synthetic command is -(menuID × 65536 + item): negative, so it never meets a real one.
 CommandT CCommander::SyntheticCommand(ResIDT menuID, int16_t menuItem) {
     if (menuID <= 0 || menuItem <= 0)

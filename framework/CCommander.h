@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 //
 // Menu items without a command number send a synthetic command that carries the menu's ID
 // and the item's number (1 is the first item).
+// A key press no pane took. `key` and `modifiers` are Qt's key and modifier codes; `text`
+// is what the key types (UTF-8), if anything.
+struct CKeyPress {
+    int key = 0;
+    uint32_t modifiers = 0;
+    std::string text;
+};
+
 class CCommander {
 public:
     explicit CCommander(CCommander* superCommander = nullptr);
@@ -31,6 +40,9 @@ public:
     // (UTF-8); left empty, the text stays.
     virtual void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                                    std::string& name);
+
+    // True when this commander or one above it used the key.
+    virtual bool HandleKeyPress(const CKeyPress& keyPress);
 
     static CommandT SyntheticCommand(ResIDT menuID, int16_t menuItem);
     static bool IsSyntheticCommand(CommandT command, ResIDT& menuID, int16_t& menuItem);

@@ -94,6 +94,12 @@ private slots:
         CRepeaterLoop::Main().Wake();
         CEventLoop::RunOnePass(CRepeaterLoop::Main());
         QCOMPARE(order, (std::vector<int>{2, 1, 3}));
+
+        // With nothing waiting, the hand-driven pass waits for an event; the loop's own timer
+        // (1 tick) fires first, and still the repeaters run once.
+        order.clear();
+        CEventLoop::RunOnePass(CRepeaterLoop::Main(), 6);
+        QCOMPARE(order, (std::vector<int>{2, 1, 3}));
     }
 
     void theTimerRunsPassesOnItsOwn() {

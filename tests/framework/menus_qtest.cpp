@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/CCommander.h"
+#include "framework/CKeyCommands.h"
 #include "framework/CMenuCommands.h"
 #include "framework/MacRomanText.h"
 #include "framework/MenuText.h"
@@ -48,13 +49,14 @@ public:
         }
         if (!fKnown.count(command) && !(fTakesSynthetic && IsSyntheticCommand(command, menu, item)))
             return false;
-        enabled = true;
+        enabled = !fDisabled.count(command);
         return true;
     }
 
     static constexpr CommandT kFreezeCommand = 10006;
     std::string fName;
     std::set<CommandT> fKnown;
+    std::set<CommandT> fDisabled;  // known, but refused by FindCommandStatus
     std::vector<Obeyed>& fLog;
     bool fTakesSynthetic = false;
     bool fFrozen = false;
@@ -97,6 +99,18 @@ std::vector<unsigned char> PString(std::string_view macRoman) {
     return p;
 }
 
+// Takes Escape (as the application does when Escape hides the program) and nothing else.
+class EscapeTaker : public CCommander {
+public:
+    bool HandleKeyPress(const CKeyPress& keyPress) override {
+        if (keyPress.key != Qt::Key_Escape)
+            return CCommander::HandleKeyPress(keyPress);
+        ++fEscapes;
+        return true;
+    }
+    int fEscapes = 0;
+};
+
 }  // namespace
 
 class MenusTest : public QObject {
@@ -105,7 +119,8 @@ class MenusTest : public QObject {
 private slots:
     void menuCommandsGoDownTheChainFromTheFocusedPane() {
         std::vector<Obeyed> log;
-        AppCommander application("application", {10, 27}, log, nullptr);
+        AppCommander application("application", {10, 1028}, log, nullptr);
+        application.fDisabled = {1028};  // like "while connected"
         TestWindow window("window", {10013}, log, &application);
         window.fTakesSynthetic = true;
         auto* pane = new TestPane(&window, log, &window);
@@ -121,6 +136,7 @@ private slots:
         QAction* details = AddCommand(menu, "Details", 10013);
         QAction* quit = AddCommand(menu, "Quit", 10);
         QAction* unknown = AddCommand(menu, "Unknown", 4242);
+        QAction* disabled = AddCommand(menu, "Message of the Day", 1028);
         QMenu participants;
         CMenuCommands::SetMenuID(&participants, 134);
         participants.addAction("alice");
@@ -135,7 +151,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane));
         QCOMPARE(commands.GetTarget(), static_cast<CCommander*>(pane));
 
-        for (QAction* action : {paste, details, quit, unknown, bob})
+        for (QAction* action : {paste, details, quit, unknown, disabled, bob})
             action->trigger();
         const CommandT bobCommand = CCommander::SyntheticCommand(134, 2);
         QCOMPARE(CMenuCommands::GetCommand(bob), bobCommand);
@@ -152,6 +168,29 @@ private slots:
         paste->trigger();  // only the pane knows it: disabled from here
         quit->trigger();
         QCOMPARE(log, (std::vector<Obeyed>{{"application", 10}}));
+    }
+
+    void keysNoPaneTookGoDownTheChain() {
+        std::vector<Obeyed> log;
+        EscapeTaker application;
+        TestWindow window("window", {}, log, &application);
+        auto* pane = new TestPane(&window, log, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(pane);
+        CKeyCommands keys(application);
+        keys.Watch(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        pane->setFocus();
+
+        QTest::keyClick(pane, Qt::Key_A);  // the text pane takes it
+        QCOMPARE(pane->text(), QStringLiteral("a"));
+        QCOMPARE(application.fEscapes, 0);
+        QTest::keyClick(pane, Qt::Key_Escape);  // the pane has no use for it
+        QCOMPARE(application.fEscapes, 1);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(application.fEscapes, 2);
     }
 
     void menusAskTheChainHowTheirItemsLook() {
