@@ -1,5 +1,5 @@
 # Flags every Zorvi target gets through zorvi_target_defaults().
-set(ZORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(ZORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(ZORVI_WERROR)
   list(APPEND ZORVI_WARNINGS -Werror)
 endif()

@@ -1,0 +1,252 @@
+#include "participants/CClient.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/CClock.h"
+#include "foundation/ResourceStrings.h"
+#include "participants/CClientList.h"
+#include "participants/ClientCompare.h"
+#include "participants/IRosterContext.h"
+
+namespace {
+
+// Payload types that name a participant's RTP sources.
+constexpr uint8_t kRtpAudioPayload = 4;
+constexpr uint8_t kRtpVideoPayload = 34;
+constexpr uint8_t kRtpVideoPayloadDynamic = 101;
+
+}  // namespace
+
+CClient::CClient(CClientList& roster, IRosterContext& context, uint32_t address)
+    : fRoster(roster),
+      fContext(context),
+      fAddress(address),
+      fJoinedMicros(NowMicros()),
+      fLastHeardMicros(fJoinedMicros),
+      fViewingWish(context.AutoOpenVideo()) {
+    DoStartRepeating(1.0);
+}
+
+CClient::~CClient() {
+    DoStopRepeating();
+}
+
+bool CClient::OCIsOld(const opencontinue_t& record) {
+    fLastHeardMicros = NowMicros();
+    return record.version < fRecord.version;
+}
+
+void CClient::SetClientDetail(const opencontinue_t& record) {
+    fLastHeardMicros = NowMicros();
+    const bool firstDetail = !fHasDetail;
+    const bool sendModeChanged = fHasDetail && record.send_mode != fRecord.send_mode;
+    const std::string oldName(GetUserName());
+
+    fRecord = record;
+    fHasDetail = true;
+
+    // A sender's records and video fragments share one sequence: the record itself takes
+    // the number after the last fragment seen.
+    fVideoSeqAtRecord = fLastVideoSeq;
+    if (record.header.seq_num == fLastVideoSeq + 1)
+        ++fLastVideoSeq;
+    fVideoLostSinceRecord = 0;
+
+    // Names are shown as sent, except for bytes that would garble the display.
+    Str255 name;
+    std::memcpy(name, fRecord.name, kNameFieldSize);
+    cleanupstring(name, int(kNameFieldSize));
+    name[0] = std::min<uint8_t>(name[0], kMaxNameLength);
+    std::memcpy(fRecord.name, name, kNameFieldSize);
+
+    if (firstDetail)
+        return;  // the roster announces the arrival once the record is applied
+    if (sendModeChanged)
+        fRoster.CheckSortOrder(kSortCodec);
+    if (sendModeChanged || oldName != GetUserName()) {
+        fRoster.CheckSortOrder(kSortName);
+        NotifyChanged();
+    }
+}
+
+void CClient::SetClientInfo(const clientinfo_t& entry) {
+    const bool viewingChanged = entry.viewing != fInfo.viewing;
+    const bool flagsChanged = entry.flags != fInfo.flags;
+    fInfo = entry;
+    if ((entry.flags & kInfoCloseVideo) && fHasVideoWindow)
+        SetHasVideoWindow(false);
+    if (viewingChanged)
+        fRoster.CheckSortOrder(kSortViewers);
+    if (viewingChanged || flagsChanged)
+        NotifyChanged();
+}
+
+clientinfo_t CClient::GetClientInfo() const {
+    clientinfo_t info;
+    info.address = fAddress;
+    info.flags = kInfoAlways;
+    if (!ChatIsFiltered()) {
+        info.flags |= kInfoChat;
+        info.chat_level = kChatLevelAccepted;
+    }
+    if (fCloseMyVideo)
+        info.flags |= kInfoCloseVideo;
+    if (fContext.TypingIndicator() && fContext.IsTypingTo(*this))
+        info.flags |= kInfoTyping;
+    const bool askedToClose = (fInfo.flags & kInfoCloseVideo) != 0;
+    info.viewing = (fContext.LocalSourceIsDefault() || askedToClose) ? 0 : uint8_t(fViewingWish);
+    info.reserved = 1;
+    info.video_expected = uint16_t(fLastVideoSeq - fVideoSeqAtRecord);
+    info.video_received = uint16_t(info.video_expected - fVideoLostSinceRecord);
+    return info;
+}
+
+void CClient::SetVersionData(const versiondata_t& data) {
+    const std::string before = GetVersionString();
+    fVersion = data;
+    fHasVersion = true;
+    if (before != GetVersionString()) {
+        fRoster.CheckSortOrder(kSortVersion);
+        NotifyChanged();
+    }
+}
+
+std::string CClient::GetVersionString() const {
+    if (!fHasVersion)
+        return {};
+    return std::string(fVersion.FirstLine());
+}
+
+std::string CClient::GetVersionDescription() const {
+    if (!fHasVersion)
+        return {};
+    return std::string(fVersion.text);
+}
+
+void CClient::SetVideoCodec(uint32_t codec) {
+    if (codec == fVideoCodec)
+        return;
+    fVideoCodec = codec;
+    fRoster.CheckSortOrder(kSortCodec);
+    NotifyChanged();
+}
+
+void CClient::SetSSRC(uint8_t payloadType, uint32_t identifier) {
+    if (payloadType == kRtpAudioPayload)
+        fAudioSSRC = identifier;
+    if (payloadType == kRtpVideoPayload || payloadType == kRtpVideoPayloadDynamic)
+        fVideoSSRC = identifier;
+}
+
+uint32_t CClient::GetSSRC(uint8_t payloadType) const {
+    if (payloadType == kRtpAudioPayload)
+        return fAudioSSRC;
+    if (payloadType == kRtpVideoPayload || payloadType == kRtpVideoPayloadDynamic)
+        return fVideoSSRC;
+    return 0;
+}
+
+std::string_view CClient::GetUserName() const {
+    return fRecord.Name();
+}
+
+bool CClient::NameMatches(std::string_view name) const {
+    return EqualNames(GetUserName(), name);
+}
+
+bool CClient::ChatIsFiltered() const {
+    return fContext.IsChatFiltered(GetUserName());
+}
+
+int64_t CClient::GetTTL() const {
+    const int64_t silentMs = (NowMicros() - fLastHeardMicros) / 1000;
+    return int64_t(fContext.ClientTTLSeconds()) * 1000 - silentMs;
+}
+
+int64_t CClient::GetElapsedTime() const {
+    return (NowMicros() - fJoinedMicros) / 1'000'000;
+}
+
+std::string CClient::GetElapsedText() const {
+    const int64_t seconds = GetElapsedTime();
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", long(seconds / 3600),
+                  long(seconds / 60 % 60), long(seconds % 60));
+    return text;
+}
+
+int CClient::GetViewerValue() const {
+    return (fHasVideoWindow ? 1 : 0) + (WantsVideo() ? 2 : 0);
+}
+
+int CClient::GetLocalRxRate() const {
+    return int(fBytesRate.GetRate() * 8 / 1000);
+}
+
+clientstats_t CClient::GetStats() const {
+    return clientstats_t{fPacketsRate.GetRate(),      fVideoLostRate.GetRate(),
+                         fFramesRate.GetRate(),       fAbandonedRate.GetRate(),
+                         fBytesRate.GetRate(),        fVideoBytesRate.GetRate(),
+                         fDecodeFailureRate.GetRate()};
+}
+
+void CClient::PacketAccounting(uint16_t length) {
+    fBytesReceived += length;
+    fPacketsReceived += 1;
+}
+
+void CClient::SetViewingWish(bool wish) {
+    if (wish == fViewingWish)
+        return;
+    fViewingWish = wish;
+    NotifyChanged();
+}
+
+void CClient::SetHasVideoWindow(bool open) {
+    if (open == fHasVideoWindow)
+        return;
+    fHasVideoWindow = open;
+    fRoster.CheckSortOrder(kSortViewers);
+    NotifyChanged();
+}
+
+void CClient::WindowClosed() {
+    fHasVideoWindow = false;
+    fViewingWish = false;
+    fRoster.CheckSortOrder(kSortViewers);
+    NotifyChanged();
+}
+
+void CClient::ResetTypingIndicator() {
+    if (!(fInfo.flags & kInfoTyping))
+        return;
+    fInfo.flags &= uint8_t(~kInfoTyping);
+    NotifyChanged();
+}
+
+void CClient::CountVideoLost(int lost) {
+    fVideoLostTotal += lost;
+    fVideoLostSinceRecord += lost;
+}
+
+void CClient::CountFrameDecoded(int bytes) {
+    fVideoBytes += bytes;
+    ++fFramesDecoded;
+}
+
+void CClient::DoSpendTime() {
+    fBytesRate.SetValue(fBytesReceived.load());
+    fPacketsRate.SetValue(fPacketsReceived.load());
+    fVideoBytesRate.SetValue(fVideoBytes);
+    fVideoLostRate.SetValue(fVideoLostTotal);
+    fFramesRate.SetValue(fFramesDecoded);
+    fAbandonedRate.SetValue(fFramesAbandoned);
+    fDecodeFailureRate.SetValue(fDecodeFailures);
+}
+
+void CClient::NotifyChanged() {
+    if (fArrived)
+        fRoster.ClientChanged(*this);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/CPeriodical.h"
+#include "foundation/CRate.h"
+#include "participants/CMessageRegister.h"
+#include "session/OpenContinue.h"
+
+class CClientList;
+class IRosterContext;
+
+// Per-second figures of one participant, in this order.
+struct clientstats_t {
+    double packets;
+    double lostVideoPackets;
+    double frames;
+    double abandonedFrames;
+    double bytes;
+    double videoBytes;
+    double decodeFailures;
+};
+
+// Everything known about one remote participant, identified by its address: its last
+// announcement, its relation to the local user, version and rates, traffic counters with
+// smoothed rates, and the registers of chat items received from it.
+class CClient : public CPeriodical {
+public:
+    CClient(CClientList& roster, IRosterContext& context, uint32_t address);
+    ~CClient() override;
+
+    // Announcements (called by the roster under its lock).
+    bool OCIsOld(const opencontinue_t& record);
+    void SetClientDetail(const opencontinue_t& record);
+    void SetClientInfo(const clientinfo_t& entry);
+    clientinfo_t GetClientInfo() const;
+    void SetVersionData(const versiondata_t& data);
+    void SetRateReportData(const ratereportdata_t& data) { fRateReport = data; }
+    ratereportdata_t GetRateReportData() const { return fRateReport; }
+    void SetSSRC(uint8_t payloadType, uint32_t identifier);
+    uint32_t GetSSRC(uint8_t payloadType) const;
+
+    // Identity and what the participant said.
+    uint32_t GetAddress() const { return fAddress; }
+    std::string_view GetUserName() const;
+    bool NameMatches(std::string_view name) const;
+    uint8_t GetSendMode() const { return fRecord.send_mode; }
+    uint8_t GetCapabilities() const { return fRecord.capabilities; }
+    // The four-character code of the video it sends, from its video description.
+    uint32_t GetVideoCodec() const { return fVideoCodec; }
+    void SetVideoCodec(uint32_t codec);
+    const clientinfo_t& GetStoredInfo() const { return fInfo; }
+    bool HasVersion() const { return fHasVersion; }
+    std::string GetVersionString() const;  // first line; empty without a version block
+    std::string GetVersionDescription() const;
+    bool HasDetail() const { return fHasDetail; }
+    // Set by the roster once the arrival has been announced; changes are reported after it.
+    void SetArrived() { fArrived = true; }
+
+    bool WantsVideo() const { return fInfo.viewing != 0; }
+    bool WantsAudio() const { return (fInfo.flags & kInfoAudio) != 0; }
+    bool AcceptsVidClosure() const { return (fRecord.capabilities & kCapCloseVideo) != 0; }
+    bool ChatIsFiltered() const;
+    bool IsTyping() const { return (fInfo.flags & kInfoTyping) != 0; }
+
+    // Milliseconds this participant has left before it is dropped for silence.
+    int64_t GetTTL() const;
+    int64_t GetElapsedTime() const;  // seconds since it joined
+    std::string GetElapsedText() const;
+    int GetViewerValue() const;
+    int GetLocalRxRate() const;  // kilobits per second
+    double GetFrameRate() const { return fFramesRate.GetRate(); }
+    clientstats_t GetStats() const;
+
+    // Session thread: one accepted datagram from this participant.
+    void PacketAccounting(uint16_t length);
+
+    // The local user's wishes about this participant.
+    bool GetViewingWish() const { return fViewingWish; }
+    void SetViewingWish(bool wish);
+    bool GetCloseMyVideo() const { return fCloseMyVideo; }
+    void DoCloseMyVid() { fCloseMyVideo = !fCloseMyVideo; }
+    bool HasVideoWindow() const { return fHasVideoWindow; }
+    void SetHasVideoWindow(bool open);
+    void WindowClosed();
+    void ResetTypingIndicator();
+
+    // Chat items received from this participant, and retransmission bookkeeping.
+    CMessageRegister& PublicItems() { return fPublicItems; }
+    CMessageRegister& PrivateItems() { return fPrivateItems; }
+    CMessageRegister& RequestedItems() { return fRequestedItems; }
+    void CountItemRequested() { ++fItemsRequested; }
+    void CountRetransmission() { ++fRetransmissionsSent; }
+    int GetItemsRequested() const { return fItemsRequested; }
+    int GetRetransmissionsSent() const { return fRetransmissionsSent; }
+
+    // Video accounting kept for the participant's announcements and statistics.
+    void NoteVideoSequence(uint32_t seq) { fLastVideoSeq = seq; }
+    void CountVideoLost(int lost);
+    void CountFrameDecoded(int bytes);
+    void CountFrameAbandoned() { ++fFramesAbandoned; }
+    void CountDecodeFailure() { ++fDecodeFailures; }
+
+    void DoSpendTime() override;
+
+private:
+    void NotifyChanged();
+
+    CClientList& fRoster;
+    IRosterContext& fContext;
+    const uint32_t fAddress;
+    int64_t fJoinedMicros;
+    int64_t fLastHeardMicros;
+
+    opencontinue_t fRecord{};
+    bool fHasDetail = false;
+    bool fArrived = false;
+    clientinfo_t fInfo{};
+    ratereportdata_t fRateReport{};
+    versiondata_t fVersion{};
+    bool fHasVersion = false;
+    uint32_t fVideoCodec = 0;
+    uint32_t fAudioSSRC = 0;
+    uint32_t fVideoSSRC = 0;
+
+    bool fViewingWish;
+    bool fCloseMyVideo = false;
+    bool fHasVideoWindow = false;
+
+    // Written by the session thread, read on the main thread.
+    std::atomic<int32_t> fBytesReceived{0};
+    std::atomic<int32_t> fPacketsReceived{0};
+    int32_t fVideoBytes = 0;
+    int32_t fFramesDecoded = 0;
+    int32_t fFramesAbandoned = 0;
+    int32_t fDecodeFailures = 0;
+    int32_t fVideoLostTotal = 0;
+    uint32_t fLastVideoSeq = 0;
+    uint32_t fVideoSeqAtRecord = 0;
+    int32_t fVideoLostSinceRecord = 0;
+
+    CRate fBytesRate{5};
+    CRate fVideoBytesRate{5};
+    CRate fPacketsRate{5};
+    CRate fVideoLostRate{5};
+    CRate fFramesRate{5};
+    CRate fAbandonedRate{5};
+    CRate fDecodeFailureRate{5};
+
+    CMessageRegister fPublicItems;
+    CMessageRegister fPrivateItems;
+    CMessageRegister fRequestedItems;
+    int fItemsRequested = 0;
+    int fRetransmissionsSent = 0;
+};

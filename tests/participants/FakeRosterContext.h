@@ -1,0 +1,47 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "participants/IRosterContext.h"
+#include "participants/IRosterObserver.h"
+
+// Preferences and chat filter held in plain fields, so tests set exactly what they need.
+class FakeRosterContext : public IRosterContext {
+public:
+    int ttlSeconds = 30;
+    bool autoOpen = true;
+    bool autoFilter = false;
+    bool typingIndicator = false;
+    bool defaultSource = false;
+    std::set<std::string> filtered;
+    int filterAdds = 0;
+    uint32_t storedOrder = 0;
+
+    int ClientTTLSeconds() const override { return ttlSeconds; }
+    bool AutoOpenVideo() const override { return autoOpen; }
+    bool AutoFilterChat() const override { return autoFilter; }
+    bool TypingIndicator() const override { return typingIndicator; }
+    bool IsChatFiltered(std::string_view name) const override {
+        return filtered.count(std::string(name)) != 0;
+    }
+    void AddToChatFilter(std::string_view name) override {
+        filtered.insert(std::string(name));
+        ++filterAdds;
+    }
+    bool LocalSourceIsDefault() const override { return defaultSource; }
+    bool IsTypingTo(const CClient&) const override { return false; }
+    uint32_t LoadSortOrder() const override { return storedOrder; }
+    void SaveSortOrder(uint32_t order) override { storedOrder = order; }
+};
+
+// Records what the roster reports, in order.
+class RecordingRosterObserver : public IRosterObserver {
+public:
+    std::vector<std::string> events;
+
+    void ClientArrived(CClient& client) override;
+    void ClientChanged(CClient& client) override;
+    void ClientLeaving(CClient& client, ELeave reason) override;
+    void RosterSorted(const std::vector<CClient*>& sorted) override;
+};
