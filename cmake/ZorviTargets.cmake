@@ -53,9 +53,12 @@ function(zorvi_fuzz name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${corpus})
+    # New inputs go to a folder of the build tree listed first, never into the source corpus.
+    set(grown ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    file(MAKE_DIRECTORY ${grown})
     add_test(NAME ${name}_fuzz
       COMMAND ${name} -max_total_time=${ZORVI_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${corpus})
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${grown} ${corpus})
     set_tests_properties(${name}_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/corpus_driver.cpp)

@@ -8,3 +8,8 @@ if(ZORVI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage feedback for the fuzz targets reaches into every library they drive.
+if(ZORVI_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
