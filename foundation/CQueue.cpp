@@ -169,6 +169,11 @@ double CQueue::GetMeanLength() const {
     return fMeanLength;
 }
 
+int CQueue::GetWaiterCount() const {
+    CStMutex lock(fQueueLock);
+    return fWaiters;
+}
+
 void CQueue::RunSelf(int64_t elapsedMs) {
     CStMutex lock(fQueueLock);
     fMeanLength = fLength * (1 - fMeanWeight) + fMeanWeight * fMeanLength;

@@ -26,6 +26,7 @@ public:
     void Close();
     void Open();
     double GetMeanLength() const;
+    int GetWaiterCount() const;  // consumers blocked in Get
 
 protected:
     void RunSelf(int64_t elapsedMs) override;

@@ -110,7 +110,9 @@ TEST(CQueue, WaitingGetIsReleasedByCloseFromAnotherThread) {
         gotItem = queue.Get(nullptr, true) != nullptr;
         returned = true;
     });
-    // Nothing to wait for in time: the consumer blocks until Close, however long that takes.
+    // Close only once the consumer is really blocked, so the wake-up itself is what is tested.
+    while (queue.GetWaiterCount() == 0)
+        std::this_thread::yield();
     queue.Close();
     consumer.join();
     EXPECT_TRUE(returned);
@@ -120,6 +122,8 @@ TEST(CQueue, WaitingGetIsReleasedByCloseFromAnotherThread) {
 TEST(CQueue, WaitingGetReceivesAnItemAddedByAnotherThread) {
     CQueue queue;
     std::thread producer([&] {
+        while (queue.GetWaiterCount() == 0)
+            std::this_thread::yield();
         uint32_t tag = 42;
         queue.Add(&tag, sizeof tag);
     });
