@@ -21,7 +21,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 200;
+constexpr int kFrames = 100;
 constexpr int kFrame = kG723FrameSamples;
 constexpr double kFrameMicros = 30000.0;
 
@@ -189,16 +189,16 @@ void BM_Decode(benchmark::State& state) {
 BENCHMARK(BM_Decode)->Args({6300, 0})->Args({5300, 0})->Args({5300, 1});
 
 void PrintSummary() {
-    // Best of a few passes, so a busy machine disturbs the figures less.
+    // Best of three passes, so a busy machine disturbs the figures less.
     auto best = [](auto pass) {
         double m = 1e30;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 3; ++i) {
             m = std::min(m, pass());
         }
         return m;
     };
     const double ffmpeg = best([] { return FfmpegEncodePass(); });
-    std::printf("\nG.723.1 per 30 ms frame (processor time, best of 5 passes over %d frames):\n",
+    std::printf("\nG.723.1 per 30 ms frame (processor time, best of 3 passes over %d frames):\n",
                 kFrames);
     std::printf("  FFmpeg encoder 6.3 kbit/s      %8.1f us\n", ffmpeg);
     for (int rate : {6300, 5300}) {
