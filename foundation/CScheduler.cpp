@@ -69,7 +69,9 @@ bool CScheduler::Contains(const CScheduledTask* task) const {
 
 int64_t CScheduler::DoRunTasks() {
     CStMutex lock(fSchedulerLock);
-    const int outerIndex = fPassIndex;
+    // Already in a pass on this thread (a task's run called back here): one pass at a time.
+    if (fPassIndex >= 0)
+        return kLongestSleepMs;
     int64_t sleepMs = kLongestSleepMs;
     for (fPassIndex = 0; fPassIndex < GetTaskCount(); ++fPassIndex) {
         CScheduledTask* task = TaskAt(fPassIndex);
@@ -81,13 +83,16 @@ int64_t CScheduler::DoRunTasks() {
         sleepMs = std::min(sleepMs, task->GetSleepTime());
         task->RefDel();  // may delete the task, which takes itself off the list
     }
-    fPassIndex = outerIndex;
+    fPassIndex = -1;
     return sleepMs;
 }
 
 void CScheduler::DoSpendTime() {
     if (NowMicros() < fNextRun.load())
         return;
+    // Held across the pass and the new sleep, so a task added meanwhile by another thread
+    // (which resets the sleep) is not overwritten.
+    CStMutex lock(fSchedulerLock);
     const int64_t sleepMs = DoRunTasks();
     fNextRun = NowMicros() + sleepMs * 1000;
 }

@@ -25,6 +25,7 @@ public:
     int GetTaskCount() const;
 
     // Runs every due task once; returns the milliseconds until the next one is due (≤ 10 s).
+    // A call from inside a task's run returns at once.
     int64_t DoRunTasks();
     void DoSpendTime() override;
 
@@ -37,5 +38,6 @@ private:
     CMutex fSchedulerLock;
     CCond fSchedulerCond;
     std::atomic<int64_t> fNextRun{0};  // microseconds, process clock
-    int fPassIndex = -1;               // the task a pass is looking at, kept valid across removals
+    // The task a pass is looking at (−1 between passes), kept valid across removals.
+    int fPassIndex = -1;
 };

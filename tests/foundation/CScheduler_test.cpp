@@ -88,6 +88,16 @@ TEST_F(SchedulerTest, MainLoopPassesRunTasksInRegistrationOrder) {
     EXPECT_GE(fast.fElapsed.size(), 5u);
 }
 
+TEST_F(SchedulerTest, PassFromInsideATaskReturnsAtOnce) {
+    CLogTask task(0);
+    int64_t nestedSleep = 0;
+    task.fAction = [&] { nestedSleep = CScheduler::Shared().DoRunTasks(); };
+    task.Start();
+    CScheduler::Shared().DoRunTasks();
+    EXPECT_EQ(task.fElapsed.size(), 1u);  // not run again by the nested call
+    EXPECT_EQ(nestedSleep, 10000);
+}
+
 TEST_F(SchedulerTest, HeapTaskIsFreedByItsOwnersLastReference) {
     const size_t registered = heap_registry::Count();
     auto* task = new CLogTask(0);
