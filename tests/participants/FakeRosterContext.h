@@ -2,6 +2,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
+
+#include "participants/CClient.h"
 
 #include "participants/IRosterContext.h"
 #include "participants/IRosterObserver.h"
@@ -40,8 +43,17 @@ class RecordingRosterObserver : public IRosterObserver {
 public:
     std::vector<std::string> events;
 
-    void ClientArrived(CClient& client) override;
-    void ClientChanged(CClient& client) override;
-    void ClientLeaving(CClient& client, ELeave reason) override;
-    void RosterSorted(const std::vector<CClient*>& sorted) override;
+    void ClientArrived(CClient& c) override {
+        events.push_back("arrived " + std::string(c.GetUserName()));
+    }
+    void ClientChanged(CClient& c) override {
+        events.push_back("changed " + std::string(c.GetUserName()));
+    }
+    void ClientLeaving(CClient& c, ELeave reason) override {
+        const char* why = reason == ELeave::kClosed    ? "closed"
+                          : reason == ELeave::kExpired ? "expired"
+                                                       : "ended";
+        events.push_back("left " + std::string(c.GetUserName()) + " " + why);
+    }
+    void RosterSorted(const std::vector<CClient*>&) override {}
 };

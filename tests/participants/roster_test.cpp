@@ -5,55 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "FakeRosterContext.h"
 #include "foundation/CClock.h"
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
+#include "tests/participants/Announcements.h"
+#include "tests/participants/FakeRosterContext.h"
 
 using ::testing::ElementsAre;
 
-void RecordingRosterObserver::ClientArrived(CClient& c) {
-    events.push_back("arrived " + std::string(c.GetUserName()));
-}
-void RecordingRosterObserver::ClientChanged(CClient& c) {
-    events.push_back("changed " + std::string(c.GetUserName()));
-}
-void RecordingRosterObserver::ClientLeaving(CClient& c, ELeave reason) {
-    const char* why = reason == ELeave::kClosed    ? "closed"
-                      : reason == ELeave::kExpired ? "expired"
-                                                   : "ended";
-    events.push_back("left " + std::string(c.GetUserName()) + " " + why);
-}
-void RecordingRosterObserver::RosterSorted(const std::vector<CClient*>&) {}
-
 namespace {
-
-uint32_t Addr(const char* dotted) {
-    return inet_addr(dotted);
-}
-
-struct Announcement {
-    const char* from;
-    const char* name;
-    uint32_t version = 1;
-    uint16_t message = kMessageOpenContinue;
-    std::vector<clientinfo_t> entries;
-    std::string versionText = "Test 1.0\nsecond line";
-};
-
-std::vector<uint8_t> Record(const Announcement& a) {
-    oc_build_t build;
-    build.source.publicAddress = Addr(a.from);
-    build.source.localPort = 7648;
-    build.message = a.message;
-    build.version = a.version;
-    build.nickname = a.name;
-    build.entries = a.entries;
-    build.versionText = a.versionText;
-    std::vector<uint8_t> buffer(2048);
-    buffer.resize(BuildOpenContinue(build, buffer));
-    return buffer;
-}
 
 std::vector<std::string> Names(const std::vector<CClient*>& clients) {
     std::vector<std::string> names;
