@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,5 +64,5 @@ public:
     uint32_t GetAudioSeq() const { return fAudioSeq; }
 
 private:
-    uint32_t fAudioSeq = 0;
+    std::atomic<uint32_t> fAudioSeq{0};  // sent from the encoder thread, reset by the session
 };

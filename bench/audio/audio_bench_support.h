@@ -9,7 +9,8 @@
 #include <vector>
 
 // Runs the benchmarks, then prints each measured case against its baseline from the same run
-// as a ratio of CPU times (the machine may be shared) (how many copies of the same buffers one pass costs).
+// as a ratio of CPU times (the machine may be shared) (how many copies of the same buffers one pass
+// costs).
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
