@@ -18,6 +18,7 @@
 #include "app/prefs/CPreferences.h"
 #include "foundation/Bundle.h"
 #include "foundation/MacRoman.h"
+#include "framework/CWindowRegistry.h"
 
 namespace {
 
@@ -111,10 +112,14 @@ void CPrefDialog::SetLogViewerChooser(FileChooser chooser) {
     LogViewerChooserSlot() = std::move(chooser);
 }
 
-CPrefDialog::CPrefDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("128"));
+void CPrefDialog::Register(CWindowRegistry& registry) {
+    registry.RegisterDialog(
+        kDialogID, [](CCommander* superCommander) { return new CPrefDialog(superCommander); });
+}
+
+CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
+    : CDialogBox(superCommander, parent) {
     setWindowTitle(tr("Preferences"));
-    setModal(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -164,19 +169,20 @@ CPrefDialog::CPrefDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* defaults = buttons->addButton(tr("Defaults"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("DFLT"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    ok->setObjectName(QStringLiteral("OKAY"));
+    cancel->setObjectName(QStringLiteral("CNCL"));
     layout->addWidget(buttons);
 
     // The platform-video box means nothing here; Escape-hides only in extended mode.
     Find<QCheckBox>(this, "QTIM")->setVisible(false);
     Find<QCheckBox>(this, "BOSS")->setVisible(CPreferences::HasCMV());
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPrefDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CPrefDialog::reject);
-    connect(defaults, &QPushButton::clicked, this, &CPrefDialog::RestoreDefaults);
-    connect(flagButton, &QPushButton::clicked, this, &CPrefDialog::ChooseFlag);
-    connect(chooseViewer, &QPushButton::clicked, this, &CPrefDialog::ChooseLogViewer);
+    SetDefaultButtons(ok, cancel);
+    BindButton(defaults, kDefaultsMessage);
+    BindButton(flagButton, kFlagMessage);
+    BindButton(chooseViewer, kLogViewerMessage);
 }
 
 QLineEdit* CPrefDialog::NumberField(const char* id, QWidget* parent) {
@@ -224,17 +230,16 @@ void CPrefDialog::GetAllFields(preferences_t* block) const {
         block->maxFrameRate = kMaxFrameRate;
 }
 
-void CPrefDialog::accept() {
+bool CPrefDialog::CheckPacketSize() {
     QLineEdit* packetSize = Find<QLineEdit>(this, "PKSZ");
     bool isNumber = false;
     int value = packetSize->text().toInt(&isNumber);
-    if (!isNumber || value < kMinPacketSize || value > kMaxPacketSize) {
-        packetSize->setFocus();
-        packetSize->selectAll();
-        QApplication::beep();
-        return;
-    }
-    QDialog::accept();
+    if (isNumber && value >= kMinPacketSize && value <= kMaxPacketSize)
+        return true;
+    packetSize->setFocus();
+    packetSize->selectAll();
+    QApplication::beep();
+    return false;
 }
 
 void CPrefDialog::RestoreDefaults() {

@@ -1,25 +1,32 @@
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <string>
 
 #include "app/prefs/CPrefWind.h"
+#include "framework/CDialogBox.h"
+#include "framework/FourCharCode.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class CWindowRegistry;
 
-// Dialog 128, the preferences. Every pane's objectName is its four-character ID, so tests
-// and the window code find them with findChild. OK checks the packet size and stays open
-// (with the field selected and a beep) while it is outside 400 to 1500.
-class CPrefDialog : public QDialog {
+// Dialog 128, the preferences. Every pane's objectName is its four-character ID. Its buttons
+// broadcast 900 (OK), 901 (Cancel), DFLT, FLAG and LOGV; CPrefWind::DoPreferences runs it.
+class CPrefDialog : public CDialogBox {
     Q_OBJECT
 
 public:
-    static constexpr int kDialogID = 128;
+    static constexpr ResIDT kDialogID = 128;
+    static constexpr MessageT kDefaultsMessage = FourCC("DFLT");
+    static constexpr MessageT kFlagMessage = FourCC("FLAG");
+    static constexpr MessageT kLogViewerMessage = FourCC("LOGV");
+
+    // Puts dialog 128 into `registry`.
+    static void Register(CWindowRegistry& registry);
 
     // Choosers behind the FLAG and LOGV buttons; each returns true with its choice, or
     // false when the user cancelled. The flag chooser gives the picture name (region folder
@@ -29,14 +36,15 @@ public:
     static void SetFlagChooser(FlagChooser chooser);
     static void SetLogViewerChooser(FileChooser chooser);
 
-    explicit CPrefDialog(QWidget* parent = nullptr);
+    explicit CPrefDialog(CCommander* superCommander, QWidget* parent = nullptr);
 
     void SetAllFields(const preferences_t& block);
     // Reads the fields over `block` (fields the dialog does not show keep their values).
     void GetAllFields(preferences_t* block) const;
 
-public slots:
-    void accept() override;
+    // True when the packet size is within 400 to 1500; otherwise the field becomes the
+    // target with its text selected, and the user hears a beep.
+    bool CheckPacketSize();
     void RestoreDefaults();
     void ChooseFlag();
     void ChooseLogViewer();

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+class CCommander;
 class CPrefStore;
 class CPreferences;
-class QWidget;
+class CRepeaterLoop;
+class CWindowRegistry;
 
 // The preference block: the settings edited in the preferences dialog.
 struct preferences_t {
@@ -63,8 +65,11 @@ public:
     // Brings the ranged fields into their ranges (values up to the minimum become it).
     static void ClampRanges(preferences_t* block);
 
-    // Runs dialog 128; true when the user pressed OK (the caller broadcasts PREF).
-    static bool DoPreferences(QWidget* parent);
+    // Runs dialog 128 (other windows disabled); true when the user pressed OK, after which
+    // the caller broadcasts PREF. Cancel restores the block as it was before.
+    static bool DoPreferences(CCommander* commander);
+    static bool DoPreferences(CCommander* commander, const CWindowRegistry& registry,
+                              CRepeaterLoop& repeaters);
 
     static int32_t GetChatMarker();
     static int32_t GetClientTTL();

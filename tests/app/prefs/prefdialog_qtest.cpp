@@ -12,6 +12,7 @@
 #include "app/prefs/CPrefDialog.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
+#include "framework/CWindowRegistry.h"
 
 // Dialog 128 driven through its panes, found by their four-character IDs.
 class PrefDialogTest : public QObject {
@@ -29,15 +30,29 @@ private:
         return pane;
     }
 
-    // Runs DoPreferences with `steps` applied to the open dialog.
-    static bool RunDialog(const std::function<void(CPrefDialog*)>& steps) {
-        QTimer::singleShot(0, [steps] {
-            auto* dialog = qobject_cast<CPrefDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                qFatal("the preferences dialog is not open");
-            steps(dialog);
+    static CPrefDialog* OpenDialog() {
+        auto* dialog = dynamic_cast<CPrefDialog*>(FindWindowByID(CPrefDialog::kDialogID));
+        if (!dialog)
+            qFatal("the preferences dialog is not open");
+        return dialog;
+    }
+
+    // Runs DoPreferences; each step acts on the open dialog in a pass of its own, so what a
+    // click set off has been handled before the next step looks. The timer goes with the
+    // run, so no step is left over for the next dialog.
+    static bool RunDialog(std::vector<std::function<void(CPrefDialog*)>> steps) {
+        QTimer timer;
+        std::size_t next = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (next < steps.size())
+                steps[next++](OpenDialog());
         });
+        timer.start(20);
         return CPrefWind::DoPreferences(nullptr);
+    }
+
+    static void Click(CPrefDialog* dialog, const char* id) {
+        QTest::mouseClick(Pane<QPushButton>(dialog, id), Qt::LeftButton);
     }
 
 private slots:
@@ -55,7 +70,7 @@ private slots:
     }
 
     void panesCarryTheirIDs() {
-        CPrefDialog dialog;
+        CPrefDialog dialog(nullptr);
         const char* ids[] = {"CHTM", "CTTL", "SESS", "COPN", "VIDS", "MAXF", "CQIT",
                              "MOTD", "IPAD", "RTPE", "LSTN", "LFPS", "QTIM", "AUTO",
                              "VERS", "CLOG", "VIDB", "BOSS", "TYPE", "BTXT", "LVAP",
@@ -66,7 +81,7 @@ private slots:
         QVERIFY(!Pane<QCheckBox>(&dialog, "QTIM")->isVisible());
         QVERIFY(!Pane<QCheckBox>(&dialog, "BOSS")->isVisible());
         CPreferences::SetCMVForTesting(true);
-        CPrefDialog extended;
+        CPrefDialog extended(nullptr);
         extended.show();
         QVERIFY(Pane<QCheckBox>(&extended, "BOSS")->isVisible());
     }
@@ -83,30 +98,35 @@ private slots:
     void packetSizeRangeDecidesWhetherOkCloses() {
         QFETCH(QString, size);
         QFETCH(bool, closes);
-        CPrefDialog dialog;
-        preferences_t block;
-        CPrefWind::GetCurrentPrefs(&block);
-        dialog.SetAllFields(block);
-        dialog.show();
-        auto* field = Pane<QLineEdit>(&dialog, "PKSZ");
-        field->setText(size);
-        QTest::mouseClick(Pane<QPushButton>(&dialog, "OK"), Qt::LeftButton);
-        QCOMPARE(dialog.isVisible(), !closes);
-        if (!closes) {
-            QCOMPARE(field->selectedText(), size);
-            QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        }
+        bool stayedOpen = false;
+        bool ok = RunDialog({
+            [size](CPrefDialog* dialog) {
+                Pane<QLineEdit>(dialog, "PKSZ")->setText(size);
+                Click(dialog, "OKAY");
+            },
+            [size, &stayedOpen](CPrefDialog* dialog) {
+                auto* field = Pane<QLineEdit>(dialog, "PKSZ");
+                stayedOpen = dialog->isVisible() && field->selectedText() == size;
+                Click(dialog, "CNCL");
+            },
+        });
+        QCOMPARE(ok, closes);
+        QCOMPARE(stayedOpen, !closes);
+        if (closes)
+            QCOMPARE(CPrefWind::GetPacketSize(), size.toInt());
+        else
+            QCOMPARE(CPrefWind::GetPacketSize(), 550);
     }
 
     void okSavesTheFieldsAndClampsTheFrameRate() {
-        bool ok = RunDialog([](CPrefDialog* dialog) {
+        bool ok = RunDialog({[](CPrefDialog* dialog) {
             Pane<QLineEdit>(dialog, "PKSZ")->setText("1200");
             Pane<QLineEdit>(dialog, "MAXF")->setText("0");
             Pane<QComboBox>(dialog, "VIDS")->setCurrentIndex(4);
             Pane<QCheckBox>(dialog, "CLOG")->setChecked(true);
             Pane<QLineEdit>(dialog, "BTXT")->setText(QStringLiteral("Café"));
-            QTest::mouseClick(Pane<QPushButton>(dialog, "OK"), Qt::LeftButton);
-        });
+            Click(dialog, "OKAY");
+        }});
         QVERIFY(ok);
         QCOMPARE(CPrefWind::GetPacketSize(), 1200);
         QCOMPARE(CPrefWind::GetMaxFrameRate(), 1);
@@ -128,13 +148,19 @@ private slots:
         block.maxPacketSize = 1000;
         block.logChat = 1;
         CPrefWind::RevertPrefs(&block);
-        bool ok = RunDialog([](CPrefDialog* dialog) {
-            QTest::mouseClick(Pane<QPushButton>(dialog, "DFLT"), Qt::LeftButton);
-            QCOMPARE(Pane<QLineEdit>(dialog, "PKSZ")->text(), QStringLiteral("550"));
-            QVERIFY(!Pane<QCheckBox>(dialog, "CLOG")->isChecked());
-            QTest::mouseClick(Pane<QPushButton>(dialog, "Cancel"), Qt::LeftButton);
+        QString sizeAfterDefaults;
+        bool logAfterDefaults = true;
+        bool ok = RunDialog({
+            [](CPrefDialog* dialog) { Click(dialog, "DFLT"); },
+            [&](CPrefDialog* dialog) {
+                sizeAfterDefaults = Pane<QLineEdit>(dialog, "PKSZ")->text();
+                logAfterDefaults = Pane<QCheckBox>(dialog, "CLOG")->isChecked();
+                Click(dialog, "CNCL");
+            },
         });
         QVERIFY(!ok);
+        QCOMPARE(sizeAfterDefaults, QStringLiteral("550"));
+        QVERIFY(!logAfterDefaults);
         QCOMPARE(CPrefWind::GetPacketSize(), 1000);
         QVERIFY(CPrefWind::GetLogChat());
         int size = 0;
@@ -151,14 +177,21 @@ private slots:
             *path = "/usr/bin/less";
             return true;
         });
-        bool ok = RunDialog([](CPrefDialog* dialog) {
-            QCOMPARE(Pane<QPushButton>(dialog, "FLAG")->text(), QStringLiteral("Choose Flag…"));
-            QTest::mouseClick(Pane<QPushButton>(dialog, "FLAG"), Qt::LeftButton);
-            QCOMPARE(Pane<QPushButton>(dialog, "FLAG")->text(), QStringLiteral("France"));
-            QTest::mouseClick(Pane<QPushButton>(dialog, "LOGV"), Qt::LeftButton);
-            QCOMPARE(Pane<QLineEdit>(dialog, "LVAP")->text(), QStringLiteral("/usr/bin/less"));
-            QTest::mouseClick(Pane<QPushButton>(dialog, "OK"), Qt::LeftButton);
+        QStringList seen;
+        bool ok = RunDialog({
+            [&](CPrefDialog* dialog) {
+                seen << Pane<QPushButton>(dialog, "FLAG")->text();
+                Click(dialog, "FLAG");
+            },
+            [](CPrefDialog* dialog) { Click(dialog, "LOGV"); },
+            [&](CPrefDialog* dialog) {
+                seen << Pane<QPushButton>(dialog, "FLAG")->text()
+                     << Pane<QLineEdit>(dialog, "LVAP")->text();
+                Click(dialog, "OKAY");
+            },
         });
+        QCOMPARE(seen, (QStringList{QStringLiteral("Choose Flag…"), QStringLiteral("France"),
+                                    QStringLiteral("/usr/bin/less")}));
         CPrefDialog::SetFlagChooser(nullptr);
         CPrefDialog::SetLogViewerChooser(nullptr);
         QVERIFY(ok);
