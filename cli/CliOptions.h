@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of zorvi-cli.
+struct cli_options_t {
+    std::string host;
+    uint16_t port = 7648;
+    uint16_t conferenceId = 0;
+    std::string nickname = "zorvi-cli";
+    int sendKbps = 300;
+    int recvKbps = 300;
+    std::string bindAddress;  // dotted; empty = any
+    int timeoutSeconds = 30;  // to the first datagram from the reflector
+    int ttlSeconds = 30;      // silence after which a participant is dropped
+    bool help = false;
+};
+
+struct cli_parse_t {
+    std::optional<cli_options_t> options;
+    std::string error;  // why the command line was refused
+};
+
+cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments);
+std::string CliUsage();

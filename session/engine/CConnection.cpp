@@ -1,0 +1,455 @@
+#include "session/engine/CConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
+
+#include "foundation/CClock.h"
+#include "foundation/CCond.h"
+#include "participants/CClientList.h"
+#include "session/InterfaceAddress.h"
+#include "session/PublicAddress.h"
+#include "session/RateControl.h"
+#include "session/ReflectorNotice.h"
+#include "session/Resolver.h"
+
+namespace {
+
+constexpr int kWaitForFirstDatagramMs = 50;
+constexpr int kReceiveTimeoutMs = 10;
+constexpr int kCloseRecordGapMs = 30;
+constexpr uint16_t kFixedPort = kKorvanaPort;
+
+}  // namespace
+
+CConnection::CConnection(ISessionHost& host, ISessionSettings& settings,
+                         IRosterContext& rosterContext, IChatSink& chatSink,
+                         CMaxPacketLength& maxPacketLength, std::string nickname,
+                         session_target_t target)
+    : fHost(host),
+      fSettings(settings),
+      fRosterContext(rosterContext),
+      fMaxPacketLength(maxPacketLength),
+      fNickname(nickname.substr(0, kMaxNameLength)),
+      fTarget(std::move(target)),
+      fIntake(fInputQueue, {[this](uint32_t address, uint16_t length) {
+                                fRoster->AccountDatagram(address, length);
+                            },
+                            [this](std::span<const uint8_t> d) { HandleRateQuery(d); },
+                            [this](std::span<const uint8_t> d) { HandleRateReply(d); }, nullptr}),
+      fMismatch(*this),
+      fDispatcher(fMismatch),
+      fRates(uptime()),
+      fReportTimeMs(uptime()) {
+    fMaxPacketLength.SetMaxPacketLength(settings.PacketSize());
+    const double maxSend = fTarget.maxSend > 0 ? fTarget.maxSend : 1;
+    const double maxRecv = fTarget.maxRecv > 0 ? fTarget.maxRecv : 1;
+    fRates.SetRates(1, maxSend, 1, maxRecv);
+    fBuildInfo = BuildInformation(settings.UseRTP());
+
+    fRoster = std::make_unique<CClientList>(rosterContext);
+    fRoster->SetTitle(fTarget.description);
+    fChat = std::make_unique<CChatTransport>(
+        *fRoster, rosterContext, chatSink,
+        CChatTransport::environment_t{
+            [this](std::span<const uint8_t> d, uint32_t priority) { SendData(d, false, priority); },
+            [this](uint16_t type) { return BuildHeader(fTarget.port, 0, type); },
+            [this] { return fNickname; }},
+        uptime());
+    InstallHandlers();
+    fSendingEnabled = true;
+}
+
+CConnection::~CConnection() {
+    DoStopRepeating();
+    fSockets.CloseAll();
+}
+
+header_source_t CConnection::HeaderSource() const {
+    return {fLocalPort.load(), fPublicAddress.load(), fSequence.load()};
+}
+
+korvana_hdr_t CConnection::BuildHeader(uint16_t destPort, uint16_t message,
+                                       uint16_t dataType) const {
+    korvana_hdr_t header;
+    ::BuildHeader(&header, HeaderSource(), destPort, message, dataType);
+    return header;
+}
+
+void CConnection::InstallHandlers() {
+    fDispatcher.SetMismatchHandler([this] {
+        fIntake.Halt();
+        fHost.DisconnectSoon();
+    });
+    fDispatcher.SetHandler(kDataTypeShowList,
+                           [this](const korvana_hdr_t&, auto) { fHost.ShowClientList(); });
+    fDispatcher.SetHandler(kDataTypeOpenContinue,
+                           [this](const korvana_hdr_t&, auto d) { HandleOpenContinue(d); });
+    fDispatcher.SetHandler(kDataTypeRefusal,
+                           [this](const korvana_hdr_t&, auto d) { HandleRefusal(d); });
+    fDispatcher.SetHandler(kDataTypeMessageOfTheDay,
+                           [this](const korvana_hdr_t&, auto d) { HandleMessageOfTheDay(d); });
+    fDispatcher.SetHandler(kDataTypeChat,
+                           [this](const korvana_hdr_t&, auto d) { fChat->DoChatMessage(d); });
+    fDispatcher.SetHandler(kDataTypeSupervisor,
+                           [this](const korvana_hdr_t&, auto d) { fChat->DoSupervisor(d); });
+}
+
+void CConnection::SetRates(double minSend, double maxSend, double minRecv, double maxRecv) {
+    fRates.SetRates(minSend, maxSend, minRecv, maxRecv);
+}
+
+// Starting ------------------------------------------------------------------------------
+
+int CConnection::Resolve(idle_func_t idle, void* argument) {
+    uint32_t address = DottedToAddress(fTarget.host.c_str());
+    if (address == 0 && gethostbyname_thread(fTarget.host.c_str(), idle, argument, &address) != 0) {
+        fHost.HostNotFound(fTarget.host);
+        return -1;
+    }
+    fReflectorAddress = address;
+    fIntake.SetReflectorAddress(address);
+    setsockaddr(&fReflectorSocket, address, fTarget.port);
+    return 0;
+}
+
+int CConnection::StartSession(idle_func_t idle, void* argument) {
+    if (Resolve(idle, argument) != 0)
+        return -1;
+
+    uint32_t interfaceAddress = fSettings.BindAddress();
+    if (interfaceAddress == 0 &&
+        getinterfaceaddressbydest(fReflectorAddress, &interfaceAddress, idle, argument) != 0)
+        return -1;
+    uint16_t localPort = LoopBackAddress(fReflectorAddress) ? kKorvanaPort : 0;
+
+    fMismatch.Reset();
+    fPublicAddress = interfaceAddress;
+    if (fSettings.FixAddressMismatch()) {
+        uint32_t reported = 0;
+        const std::string url = PublicAddressURL(fSettings.PublicAddressSetting());
+        if (getmyip(url.c_str(), &reported, idle, argument) == 0) {
+            fPublicAddress = reported;
+        } else if (uint32_t stored = fSettings.StoredPublicAddress(); stored != 0) {
+            fPublicAddress = stored;
+            localPort = kKorvanaPort;
+        }
+    }
+
+    fSockets.SetBindAddress(ntohl(fSettings.BindAddress()));
+    fLocalPort = fSockets.BindProtocolSocket(localPort, 50, kFixedPort);
+    // A second client on the same address cannot have the RTP port; RTP is optional there.
+    if (fSockets.BindRtpSocket() != 0 && fSettings.UseRTP())
+        return -1;
+
+    fVersionText = MakeVersionText(fSettings.LanguageTag(), fSettings.SiteAddress());
+    fHost.SessionStarted(*this);
+
+    if (!StartThread(SessionThread) || !StartThread(OutputQueueThread) ||
+        !StartThread(SendQueueThread))
+        return -1;
+
+    int result = 0;
+    while (!fIntake.IsConnected()) {
+        if (idle && (result = idle(argument)) != 0)
+            return result;
+        msleep(kWaitForFirstDatagramMs);
+    }
+    DoStartRepeating(0.001);
+    return idle ? idle(argument) : 0;
+}
+
+bool CConnection::StartThread(void* (*body)(void*)) {
+    RefAdd();  // each worker holds the session for its lifetime
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, body, this) != 0) {
+        RefDel();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(fThreadsLock);
+    fThreads.push_back(thread);
+    return true;
+}
+
+// Worker threads --------------------------------------------------------------------------
+
+void* CConnection::SessionThread(void* self) {
+    auto* session = static_cast<CConnection*>(self);
+    session->Run();
+    session->RefDel();
+    return nullptr;
+}
+
+void* CConnection::OutputQueueThread(void* self) {
+    auto* session = static_cast<CConnection*>(self);
+    session->RunOutputQ();
+    session->RefDel();
+    return nullptr;
+}
+
+void* CConnection::SendQueueThread(void* self) {
+    auto* session = static_cast<CConnection*>(self);
+    session->RunSendQueue();
+    session->RefDel();
+    return nullptr;
+}
+
+void CConnection::Run() {
+    fSockets.StartPacing();
+    fSockets.Protocol().SetRateLimit(fRates.GetCurrentSend());
+    SendOpenContinue(kMessageOpenContinue);
+    uint32_t lastQuery = TickCount();
+    uint32_t lastRecord = lastQuery;
+    SendRateControl();
+
+    transport_t record;
+    sockaddr_in from{};
+    while (!fClosing) {
+        if (fSockets.ReadPacket(kReceiveTimeoutMs, &record, &from) > 0)
+            fIntake.Accept(record, from.sin_addr.s_addr);
+        const uint32_t now = TickCount();
+        if (now - lastQuery > kAnnounceTicks) {
+            lastQuery = now;
+            SendRateControl();
+        }
+        if (now - lastRecord > kAnnounceTicks) {
+            lastRecord = now;
+            SendOpenContinue(kMessageOpenContinue);
+        }
+        if (fChat->ReportDue())
+            fChat->SendAvailableItemReport();
+    }
+}
+
+void CConnection::RunOutputQ() {
+    // Video frames are cut into datagrams by the video sender once it is wired in; until then
+    // the queue is only drained so that nothing waits on it.
+    while (!fClosing) {
+        int size = 0;
+        auto frame = fOutputQueue.Get(&size, true);
+        if (!frame)
+            continue;
+    }
+}
+
+void CConnection::RunSendQueue() {
+    while (!fClosing) {
+        int size = 0;
+        auto datagram = fSendQueue.Get(&size, true);
+        if (!datagram || fClosing)
+            continue;
+        SendTo({datagram.get(), size_t(size)}, false);
+    }
+}
+
+// Sending -----------------------------------------------------------------------------------
+
+int CConnection::SendData(std::span<const uint8_t> datagram, bool advance, uint32_t priority) {
+    if (fClosing)
+        return -1;
+    fSendQueue.Add(datagram.data(), int(datagram.size()), priority);
+    if (advance)
+        ++fSequence;
+    return int(datagram.size());
+}
+
+int CConnection::SendTo(std::span<const uint8_t> datagram, bool bypass) {
+    if (!fSendingEnabled || fClosing)
+        return -1;
+    const int sent =
+        fSockets.Protocol().SendTo(datagram.data(), int(datagram.size()), fReflectorSocket, bypass);
+    if (sent <= 0) {
+        ++fSendErrors;
+        return -1;
+    }
+    fSentBytes += uint32_t(sent) + 28;
+    ++fSentPackets;
+    return sent;
+}
+
+bool CConnection::SendOpenContinue(uint16_t message) {
+    const uint32_t now = uptime();
+    const uint32_t sentBytes = fSentBytes.load();
+    const uint32_t recvBytes = fIntake.GetReceivedBytes();
+    const uint16_t measuredSend = MeasuredRateKbps(sentBytes, fReportSentBytes, now, fReportTimeMs);
+    const uint16_t measuredRecv = MeasuredRateKbps(recvBytes, fReportRecvBytes, now, fReportTimeMs);
+    fReportSentBytes = sentBytes;
+    fReportRecvBytes = recvBytes;
+    fReportTimeMs = now;
+
+    const std::vector<clientinfo_t> entries =
+        message == kMessageOpenContinue ? fRoster->CopyClients() : std::vector<clientinfo_t>();
+    oc_build_t build;
+    build.source = HeaderSource();
+    build.conferenceId = fTarget.conferenceId;
+    build.message = message;
+    build.version = fRecordVersion.load();
+    build.nickname = fNickname;
+    build.sendMode = fSendMode.load();
+    build.entries = entries;
+    build.buildInfo = fBuildInfo;
+    build.versionText = fVersionText;
+    build.rateReport = fRates.RateReport(measuredSend, measuredRecv);
+    build.maxLength = size_t(fMaxPacketLength.GetMaxPacketLength());
+    std::array<uint8_t, 2048> buffer;
+    const size_t length = BuildOpenContinue(build, buffer);
+    const std::span<const uint8_t> record(buffer.data(), length);
+
+    if (message != kMessageOpenContinue) {
+        SendTo(record, false);
+        return false;
+    }
+    const bool changed = fChangeDetector.OCHasChanged(record);
+    SendData(record, true, kOpenContinuePriority);
+    // A changed record carries the old version; the next one says it is new.
+    if (changed)
+        ++fRecordVersion;
+    return changed;
+}
+
+void CConnection::SendRateControl() {
+    const ratecontrolquery_t query =
+        fRates.MakeQuery(HeaderSource(), fTarget.port, fSentBytes.load(), uptime());
+    uint8_t datagram[kRateQuerySize];
+    EncodeRateQuery(query, datagram);
+    SendTo(datagram, true);
+}
+
+// Receiving -------------------------------------------------------------------------------
+
+void CConnection::HandleRateQuery(std::span<const uint8_t> datagram) {
+    auto query = DecodeRateQuery(datagram);
+    if (!query)
+        return;
+    const ratecontrolreply_t reply = fRates.HandleRateControlQuery(
+        *query, HeaderSource(), fTarget.port, fIntake.GetReceivedBytes(), uptime());
+    uint8_t out[kRateReplySize];
+    EncodeRateReply(reply, out);
+    SendTo(out, true);
+}
+
+void CConnection::HandleRateReply(std::span<const uint8_t> datagram) {
+    auto reply = DecodeRateReply(datagram);
+    if (!reply)
+        return;
+    if (fRates.DoRateReplyPacket(*reply, uptime()))
+        fSockets.Protocol().SetRateLimit(fRates.GetCurrentSend());
+}
+
+void CConnection::HandleOpenContinue(std::span<const uint8_t> datagram) {
+    if (!CheckOpenContinue(datagram))
+        return;
+    fRoster->UpdateClient(datagram);
+}
+
+void CConnection::HandleRefusal(std::span<const uint8_t> datagram) {
+    auto text = RefusalText(datagram);
+    if (!text)
+        return;
+    fIntake.Halt();
+    DoStopRepeating();
+    fHost.DisconnectSoon();
+    fHost.ShowMessage(ISessionHost::EMessage::kRefusal, *text);
+}
+
+void CConnection::HandleMessageOfTheDay(std::span<const uint8_t> datagram) {
+    auto text = MessageOfTheDayText(datagram);
+    if (!text)
+        return;
+    fMotd = *text;
+    fHost.ShowMessage(ISessionHost::EMessage::kMessageOfTheDay, *text);
+}
+
+void CConnection::DoSpendTime() {
+    if (fIntake.IsHalted())
+        return;
+    fIntake.Drain(fDispatcher, nullptr);
+}
+
+int CConnection::AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress) {
+    return fHost.AskAddressMismatch(publicAddress, reportedAddress);
+}
+
+void CConnection::AcceptReportedAddress(uint32_t reportedAddress) {
+    fPublicAddress = reportedAddress;
+    fSettings.StorePublicAddress(reportedAddress);
+}
+
+int CConnection::CountViewers() {
+    return fRoster->CountViewers();
+}
+
+netstat_t CConnection::GetNetStats() const {
+    netstat_t stats;
+    stats.retransmissions = fChat->GetRetransmissions();
+    stats.itemsRequested = fChat->GetItemsRequested();
+    stats.recvPackets = fSockets.GetReceivedPackets();
+    stats.recvBytes = fSockets.GetReceivedBytes();
+    stats.recvErrors = fSockets.GetReceiveErrors();
+    stats.recvLoss = fRates.GetReceiveLoss();
+    stats.sentPackets = fSentPackets.load();
+    stats.sentBytes = fSentBytes.load();
+    stats.sendErrors = fSendErrors.load();
+    stats.sendLoss = fRates.GetSendLoss();
+    return stats;
+}
+
+// Closing -----------------------------------------------------------------------------------
+
+void CConnection::Close(bool async) {
+    fSockets.Rtp().Close();
+    fIntake.Halt();
+    DoStopRepeating();
+
+    // Tell the others we leave, even if the reflector never answered.
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            msleep(kCloseRecordGapMs);
+        SendOpenContinue(kMessageClose);
+    }
+    fHost.SessionClosing();
+
+    fClosing = true;
+    fInputQueue.Close();
+    fOutputQueue.Close();
+    fSendQueue.Close();
+    fSockets.StopPacing();
+    std::vector<pthread_t> threads;
+    {
+        std::lock_guard<std::mutex> lock(fThreadsLock);
+        threads.swap(fThreads);
+    }
+    for (pthread_t thread : threads)
+        pthread_join(thread, nullptr);
+
+    // The roster and its records belong to the main thread: they go before the drain.
+    fChat.reset();
+    fRoster.reset();
+    fHost.Disconnected();
+
+    if (!async) {
+        DrainAndRelease();
+        return;
+    }
+    pthread_t drain;
+    if (pthread_create_detached(&drain, DrainThread, this) != 0)
+        DrainAndRelease();
+}
+
+void* CConnection::DrainThread(void* self) {
+    static_cast<CConnection*>(self)->DrainAndRelease();
+    return nullptr;
+}
+
+void CConnection::DrainAndRelease() {
+    // Late datagrams are read and dropped, so the reflector's last words do not pile up.
+    const uint32_t end = uptime() + kDrainSeconds * 1000;
+    uint8_t buffer[2048];
+    sockaddr_in from{};
+    while (int32_t(end - uptime()) > 0) {
+        if (fSockets.Protocol().WaitForData(50))
+            fSockets.Protocol().RecvFrom(buffer, sizeof buffer, &from);
+    }
+    RefDel();
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/CPeriodical.h"
+#include "foundation/CQueue.h"
+#include "foundation/CReference.h"
+#include "session/CAddressMismatch.h"
+#include "session/CDatagramIntake.h"
+#include "session/CKorvanaDispatcher.h"
+#include "session/CMaxPacketLength.h"
+#include "session/COCChangeDetector.h"
+#include "session/CRateControl.h"
+#include "session/CSessionSockets.h"
+#include "session/NetStats.h"
+#include "session/NetUtils.h"
+#include "session/OpenContinue.h"
+#include "session/engine/CChatTransport.h"
+#include "session/engine/ISessionHost.h"
+
+class CClientList;
+class IChatSink;
+class IRosterContext;
+
+// Where a session goes: the part of a directory entry it needs.
+struct session_target_t {
+    std::string description;
+    std::string host;
+    uint16_t port = kKorvanaPort;
+    uint16_t conferenceId = 0;
+    int maxSend = 0;  // kilobits per second; not positive counts as 1
+    int maxRecv = 0;
+};
+
+// One conference session with a reflector: it resolves and binds, announces us every 3 s,
+// keeps the roster current, carries chat, adapts its send rate and closes cleanly. Three
+// worker threads (session, output queue, send queue) each hold a reference; the main
+// thread's idle task drains what they received.
+class CConnection : public CReference, public CPeriodical, private IAddressMismatchHost {
+public:
+    static constexpr uint32_t kOpenContinuePriority = 1000;
+    static constexpr uint32_t kAnnounceTicks = 179;
+    static constexpr int kDrainSeconds = 3;
+
+    CConnection(ISessionHost& host, ISessionSettings& settings, IRosterContext& rosterContext,
+                IChatSink& chatSink, CMaxPacketLength& maxPacketLength, std::string nickname,
+                session_target_t target);
+
+    // Resolves, binds and starts the threads, then waits for the first datagram while
+    // calling `idle` every 50 ms; 0 once connected, -1 or `idle`'s nonzero result otherwise.
+    int StartSession(idle_func_t idle, void* argument);
+    // Stops everything, sends our close record three times and releases the session's own
+    // reference after a 3 s drain — on a new thread when `async`, else before returning.
+    void Close(bool async);
+
+    void SetSendMode(uint8_t mode) { fSendMode = mode; }
+    void SetRates(double minSend, double maxSend, double minRecv, double maxRecv);
+    void SendChat(const CClient* recipient, std::string_view text) {
+        fChat->SendChat(recipient, text);
+    }
+
+    // Queues a datagram (-1 while closing); `advance` moves the open/continue sequence on.
+    int SendData(std::span<const uint8_t> datagram, bool advance, uint32_t priority);
+    // Sends at once through the protocol socket, paced unless `bypass`; bytes or -1.
+    int SendTo(std::span<const uint8_t> datagram, bool bypass);
+
+    void DoSpendTime() override;
+
+    // Video and audio plug their receive paths in here.
+    CKorvanaDispatcher& Dispatcher() { return fDispatcher; }
+    CClientList& Roster() { return *fRoster; }
+    korvana_hdr_t BuildHeader(uint16_t destPort, uint16_t message, uint16_t dataType) const;
+
+    const std::string& GetHost() const { return fTarget.host; }
+    const std::string& GetDesc() const { return fTarget.description; }
+    uint32_t GetRefAddress() const override { return fReflectorAddress.load(); }
+    uint32_t GetPublicAddress() const override { return fPublicAddress.load(); }
+    std::string GetRefIPAddr() const { return AddressToDotted(GetRefAddress()); }
+    std::string GetLocalIP() const { return AddressToDotted(GetPublicAddress()); }
+    uint16_t GetLocalPort() const { return fLocalPort.load(); }
+    uint16_t GetConferenceId() const { return fTarget.conferenceId; }
+    const std::string& GetMyNickName() const { return fNickname; }
+    const std::optional<std::string>& GetMessageOfTheDay() const { return fMotd; }
+    bool IsConnected() const { return fIntake.IsConnected(); }
+    bool IsHalted() const { return fIntake.IsHalted(); }
+    bool IsClosing() const { return fClosing.load(); }
+    CRateControl& RateControl() { return fRates; }
+    int GetRTTmsecs() const { return fRates.GetRTTmsecs(); }
+    netstat_t GetNetStats() const;
+    double GetInputQueueSize() const { return fInputQueue.GetMeanLength(); }
+    double GetOutputQueueSize() const { return fSendQueue.GetMeanLength(); }
+    int CountViewers();
+    uint32_t GetRecordVersion() const { return fRecordVersion.load(); }
+    uint32_t GetSequence() const { return fSequence.load(); }
+
+private:
+    ~CConnection() override;
+
+    // IAddressMismatchHost
+    bool GetFixAddressMismatch() const override { return fSettings.FixAddressMismatch(); }
+    void StopIdleTask() override { DoStopRepeating(); }
+    int AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress) override;
+    void AcceptReportedAddress(uint32_t reportedAddress) override;
+
+    int Resolve(idle_func_t idle, void* argument);
+    void InstallHandlers();
+    void HandleOpenContinue(std::span<const uint8_t> datagram);
+    void HandleRefusal(std::span<const uint8_t> datagram);
+    void HandleMessageOfTheDay(std::span<const uint8_t> datagram);
+    void HandleRateQuery(std::span<const uint8_t> datagram);
+    void HandleRateReply(std::span<const uint8_t> datagram);
+    bool SendOpenContinue(uint16_t message);
+    void SendRateControl();
+    header_source_t HeaderSource() const;
+
+    static void* SessionThread(void* self);
+    static void* OutputQueueThread(void* self);
+    static void* SendQueueThread(void* self);
+    static void* DrainThread(void* self);
+    void Run();
+    void RunOutputQ();
+    void RunSendQueue();
+    void DrainAndRelease();
+    bool StartThread(void* (*body)(void*));
+
+    ISessionHost& fHost;
+    ISessionSettings& fSettings;
+    IRosterContext& fRosterContext;
+    CMaxPacketLength& fMaxPacketLength;
+    const std::string fNickname;
+    session_target_t fTarget;
+
+    std::atomic<bool> fClosing{false};
+    std::atomic<bool> fSendingEnabled{false};
+    std::atomic<uint8_t> fSendMode{0};
+    std::atomic<uint32_t> fSequence{1};
+    std::atomic<uint32_t> fRecordVersion{1};
+    std::atomic<uint16_t> fLocalPort{0};
+    std::atomic<uint32_t> fReflectorAddress{0};
+    std::atomic<uint32_t> fPublicAddress{0};
+    sockaddr_in fReflectorSocket{};
+    std::optional<std::string> fMotd;
+    std::string fVersionText;
+    std::array<uint8_t, kBuildInfoSize> fBuildInfo{};
+
+    CSessionSockets fSockets;
+    CQueue fInputQueue{0};
+    CQueue fOutputQueue{256};
+    CQueue fSendQueue{256};
+    CDatagramIntake fIntake;
+    CAddressMismatch fMismatch;
+    CKorvanaDispatcher fDispatcher;
+    CRateControl fRates;
+    COCChangeDetector fChangeDetector;
+    std::unique_ptr<CClientList> fRoster;
+    std::unique_ptr<CChatTransport> fChat;
+
+    // Traffic we sent, and the baselines of the rate block in our record.
+    std::atomic<uint32_t> fSentBytes{0};
+    std::atomic<uint32_t> fSentPackets{0};
+    std::atomic<uint32_t> fSendErrors{0};
+    uint32_t fReportSentBytes = 0;
+    uint32_t fReportRecvBytes = 0;
+    uint32_t fReportTimeMs;
+
+    std::mutex fThreadsLock;
+    std::vector<pthread_t> fThreads;
+};
