@@ -1,19 +1,18 @@
 #include "framework/shell/CShellApp.h"
 
-#include <QCoreApplication>
+#include "framework/shell/CShellWindow.h"
 
-bool CShellApp::ObeyCommand(CommandT command, void* parameter) {
-    if (command != kQuitCommand)
-        return CCommander::ObeyCommand(command, parameter);
-    QCoreApplication::quit();
-    return true;
+CShellApp::CShellApp(CRepeaterLoop& repeaters) : CApplication(repeaters) {}
+
+CShellApp::~CShellApp() = default;
+
+void CShellApp::Initialize() {
+    fWindow = std::make_unique<CShellWindow>(this, GetMenuCommands());
+    GetKeyCommands().Watch(fWindow.get());
+    fWindow->show();
 }
 
-void CShellApp::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
-                                  std::string& name) {
-    if (command != kQuitCommand) {
-        CCommander::FindCommandStatus(command, enabled, usesMark, mark, name);
-        return;
-    }
-    enabled = true;
+void CShellApp::DoQuit() {
+    fWindow.reset();
+    CApplication::DoQuit();
 }

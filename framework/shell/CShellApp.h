@@ -1,14 +1,22 @@
 #pragma once
 
-#include "framework/CCommander.h"
+#include <memory>
 
-// The application commander of the framework's stand-in program: the top of the chain,
-// which obeys Quit.
-class CShellApp : public CCommander {
+#include "framework/CApplication.h"
+
+class CShellWindow;
+
+// The framework's stand-in program: one window whose File menu quits through the command
+// chain.
+class CShellApp : public CApplication {
 public:
-    static constexpr CommandT kQuitCommand = 10;
+    explicit CShellApp(CRepeaterLoop& repeaters);
+    ~CShellApp() override;
 
-    bool ObeyCommand(CommandT command, void* parameter) override;
-    void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
-                           std::string& name) override;
+protected:
+    void Initialize() override;
+    void DoQuit() override;
+
+private:
+    std::unique_ptr<CShellWindow> fWindow;
 };

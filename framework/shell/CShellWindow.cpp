@@ -1,13 +1,14 @@
 #include "framework/shell/CShellWindow.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "framework/CApplication.h"
 #include "framework/CMenuCommands.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
-#include "framework/shell/CShellApp.h"
 
 namespace {
 constexpr ResIDT kFileMenuID = 129;
@@ -29,6 +30,11 @@ CShellWindow::CShellWindow(CCommander* application, CMenuCommands& commands)
     CMenuCommands::SetMenuID(file, kFileMenuID);
     QAction* quit = file->addAction(tr("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
-    CMenuCommands::SetCommand(quit, CShellApp::kQuitCommand);
+    CMenuCommands::SetCommand(quit, CApplication::kCommandQuit);
     commands.AttachMenu(file);
+}
+
+void CShellWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    ObeyCommand(CApplication::kCommandQuit, nullptr);
 }

@@ -13,4 +13,8 @@ class CShellWindow : public QMainWindow, public CCommander {
 
 public:
     CShellWindow(CCommander* application, CMenuCommands& commands);
+
+protected:
+    // The close box asks the application to quit, like the menu.
+    void closeEvent(QCloseEvent* event) override;
 };

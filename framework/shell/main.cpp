@@ -4,22 +4,14 @@
 #include <QApplication>
 
 #include "foundation/CRepeater.h"
-#include "framework/CEventLoop.h"
-#include "framework/CMenuCommands.h"
 #include "framework/shell/CShellApp.h"
-#include "framework/shell/CShellWindow.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvi"));
+    // Closing the window is not quitting: Quit in the File menu is.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    CEventLoop eventLoop(CRepeaterLoop::Main());
-    eventLoop.Start();
-
-    CShellApp shell;
-    CMenuCommands commands(shell);
-    CShellWindow window(&shell, commands);
-    window.show();
-
-    return QApplication::exec();
+    CShellApp shell(CRepeaterLoop::Main());
+    return shell.Run();
 }
