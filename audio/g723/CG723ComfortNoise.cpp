@@ -78,22 +78,25 @@ void CG723ComfortNoise::MarkActive() {
 int CG723ComfortNoise::Code(const float* speech, int16_t prevLsp[kLpcOrder], Lpc synth[kSubframes],
                             const int16_t excHistory[kPitchMax], int16_t exc[kFrameLen],
                             uint8_t* out) {
-    float acf[kLpcOrder + 1] = {};
-    for (int f = 0; f < m_acfFrames; ++f) {
+    // The current frame's predictor, and the average one of the frames before it.
+    Lpc current;
+    LevinsonDurbin(m_acf[0], current);
+    float pastAcf[kLpcOrder + 1] = {};
+    for (int f = 1; f < m_acfFrames; ++f) {
         for (int k = 0; k <= kLpcOrder; ++k) {
-            acf[k] += m_acf[f][k];
+            pastAcf[k] += m_acf[f][k];
         }
     }
-    Lpc lpc;
-    LevinsonDurbin(acf, lpc);
+    const float currentError = PredictionError(current, m_acf[0]);
 
-    // The excitation level follows the residual of the coded speech through that filter.
+    // The excitation level follows the residual of the coded speech through the current
+    // predictor, averaged over two frames.
     const float* s = speech + kLpcOrder;
     double energy = 0;
     for (int n = 0; n < kFrameLen; ++n) {
         float e = s[n];
         for (int k = 0; k < kLpcOrder; ++k) {
-            e -= lpc[k] * s[n - 1 - k];
+            e -= current[k] * s[n - 1 - k];
         }
         energy += static_cast<double>(e) * e;
     }
@@ -105,9 +108,9 @@ int CG723ComfortNoise::Code(const float* speech, int16_t prevLsp[kLpcOrder], Lpc
 
     bool sendSid = !m_sidSent || m_prevActive;
     if (!sendSid) {
-        const float errSid = PredictionError(m_sidLpc, acf);
-        const float errNew = PredictionError(lpc, acf);
-        sendSid = errSid > kSpectrumChange * errNew;
+        // A new description when the spectrum has moved away from the one sent (Itakura
+        // distance), or the level has.
+        sendSid = PredictionError(m_sidLpc, m_acf[0]) > kSpectrumChange * currentError;
         const float oldGain = std::max(DecodeGain(m_gainIndex), 1);
         const float newGain = std::max(DecodeGain(gainIndex), 1);
         if (std::fabs(20.0f * std::log10(newGain / oldGain)) > kGainChangeDb) {
@@ -116,7 +119,18 @@ int CG723ComfortNoise::Code(const float* speech, int16_t prevLsp[kLpcOrder], Lpc
     }
 
     int bytes;
+    m_sentSid = sendSid;
     if (sendSid) {
+        // A steady background is described by its recent average, a changing one by now.
+        Lpc lpc;
+        if (m_acfFrames > 1) {
+            LevinsonDurbin(pastAcf, lpc);
+            if (PredictionError(lpc, m_acf[0]) > kSpectrumChange * currentError) {
+                std::memcpy(lpc, current, sizeof(Lpc));
+            }
+        } else {
+            std::memcpy(lpc, current, sizeof(Lpc));
+        }
         float lsp[kLpcOrder];
         if (!LpcToLsp(lpc, lsp)) {
             for (int i = 0; i < kLpcOrder; ++i) {

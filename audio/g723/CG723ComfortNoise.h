@@ -25,6 +25,10 @@ public:
     int Code(const float* speech, int16_t prevLsp[kLpcOrder], Lpc synth[kSubframes],
              const int16_t excHistory[kPitchMax], int16_t exc[kFrameLen], uint8_t* out);
 
+    // Whether the last silent frame was a SID frame, and the predictor it describes.
+    bool SentSid() const { return m_sentSid; }
+    const float* SidLpc() const { return m_sidLpc; }
+
     // The decoder's gain for a 6-bit SID gain index.
     static int DecodeGain(int index);
     static int QuantizeGain(float gain);
@@ -33,12 +37,13 @@ private:
     void MakeExcitation(const int16_t excHistory[kPitchMax], int16_t exc[kFrameLen]);
     int Random(int range);
 
-    static constexpr int kAcfFrames = 3;
+    static constexpr int kAcfFrames = 4;  // the current frame and the three before it
     float m_acf[kAcfFrames][kLpcOrder + 1] = {};
     int m_acfFrames = 0;
     float m_prevResidual = -1;
     bool m_prevActive = false;  // a decoder starts as if after a SID frame
     bool m_sidSent = false;
+    bool m_sentSid = false;
     Lpc m_sidLpc = {};
     int16_t m_sidLsp[kLpcOrder];
     int m_gainIndex = 0;

@@ -103,7 +103,7 @@ struct CG723Encoder::Work {
     float speech[kLpcOrder + kFrameLen];  // coded speech, with the samples before it
     float weighted[kPitchMax + kFrameLen];
     int openLoop[2];
-    float voicing;  // normalised pitch correlation of the better half
+    float input[kFrameLen];  // the filtered input frame, for voice activity detection
     int harmonicLag[kSubframes];
     float harmonicGain[kSubframes];
     float target[kFrameLen];
@@ -119,9 +119,13 @@ int CG723Encoder::Encode(const int16_t* samples, uint8_t* frame) {
     Work w;
     Analyse(samples, w);
     m_noise.AddFrameAcf(w.acf);
-    const bool speech = !m_useVx || m_vad.IsSpeech(w.speech + kLpcOrder, kFrameLen, w.voicing);
+    const bool speech = !m_useVx || m_vad.IsSpeech(w.input, w.openLoop);
     if (!speech) {
-        return EncodeSilence(w, frame);
+        const int bytes = EncodeSilence(w, frame);
+        if (m_noise.SentSid() && m_vad.AdaptationEnabled()) {
+            m_vad.SetNoiseFilter(m_noise.SidLpc());
+        }
+        return bytes;
     }
     m_noise.MarkActive();
     return EncodeActive(w, frame);
@@ -141,6 +145,7 @@ void CG723Encoder::Analyse(const int16_t* samples, Work& w) {
             cur[i] = x;
         }
     }
+    std::memcpy(w.input, cur, sizeof(w.input));
     AnalyseFrame(buf, w.lpc, w.acf);
     // The coded frame lags the input by one subframe: its last subframe's analysis window
     // reaches to the end of the input.
@@ -164,7 +169,6 @@ void CG723Encoder::WeightSpeech(Work& w) {
 }
 
 void CG723Encoder::OpenLoopPitch(Work& w) {
-    w.voicing = 0;
     for (int half = 0; half < 2; ++half) {
         const float* x = w.weighted + kPitchMax + half * kHalfFrameLen;
         int best = kPitchMin;
@@ -186,10 +190,6 @@ void CG723Encoder::OpenLoopPitch(Work& w) {
             }
         }
         w.openLoop[half] = best;
-        const float energy = Dot(x, x, kHalfFrameLen);
-        if (energy > 0) {
-            w.voicing = std::max(w.voicing, bestScore / energy);
-        }
     }
 }
 

@@ -157,6 +157,21 @@ inline std::vector<uint8_t> EncodeStream(const std::vector<int16_t>& samples, in
     return stream;
 }
 
+// A SID frame and the untransmitted frame after it, from our encoder on digital silence
+// (after the detector's initial hangover).
+inline std::vector<uint8_t> SilenceFrames(int rate) {
+    std::vector<int> sizes;
+    const auto stream =
+        EncodeStream(std::vector<int16_t>(20 * kG723FrameSamples, 0), rate, {1, 0, 1}, &sizes);
+    size_t at = 0;
+    for (size_t f = 0; f + 1 < sizes.size(); at += sizes[f], ++f) {
+        if (sizes[f] == 4 && sizes[f + 1] == 1) {
+            return {stream.begin() + at, stream.begin() + at + 5};
+        }
+    }
+    return {};
+}
+
 // Decodes a byte stream frame by frame, finding each frame's length from its first byte.
 inline std::vector<int16_t> DecodeStream(const std::vector<uint8_t>& stream, int usePf,
                                          int* blocks = nullptr) {

@@ -59,10 +59,8 @@ TEST(G723FormatTest, MixedPayloadDecodesToOneBlockPerFrame) {
     const auto speech = ToneWithNoise(4, 440.0, 2);
     const auto at53 = EncodeStream(speech, 5300, {1, 0, 0});
     const auto at63 = EncodeStream(speech, 6300, {1, 0, 0});
-    std::vector<int> sizes;
-    const auto silent = EncodeStream(std::vector<int16_t>(8 * kFrame, 0), 5300, {1, 0, 1}, &sizes);
-    ASSERT_EQ(sizes[0], 4);
-    ASSERT_EQ(sizes[1], 1);
+    const auto silent = SilenceFrames(5300);
+    ASSERT_EQ(silent.size(), 5u);
 
     std::vector<uint8_t> payload(at53.end() - 20, at53.end());
     payload.insert(payload.end(), at63.end() - 24, at63.end());

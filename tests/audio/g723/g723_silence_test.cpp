@@ -16,31 +16,33 @@ int CountSize(const std::vector<int>& sizes, int size, size_t from = 0) {
 }
 
 TEST(G723SilenceTest, SilentInputBecomesSidAndUntransmittedFrames) {
+    // A loud background is learnt slowly (about 1 dB in 4 frames), so no word is lost to it.
     struct Case {
         const char* name;
         std::vector<int16_t> input;
+        size_t settled;  // frames before the background is known
     };
     const Case cases[] = {
-        {"digital silence", std::vector<int16_t>(100 * kFrame, 0)},
-        {"quiet noise", WhiteNoise(100 * kFrame, 30.0)},
-        {"louder noise", WhiteNoise(100 * kFrame, 300.0, 3)},
+        {"digital silence", std::vector<int16_t>(100 * kFrame, 0), 8},
+        {"quiet noise", WhiteNoise(100 * kFrame, 30.0), 8},
+        {"louder noise", WhiteNoise(200 * kFrame, 300.0, 3), 130},
     };
     for (const auto& c : cases) {
         for (int rate : {5300, 6300}) {
             std::vector<int> sizes;
             EncodeStream(c.input, rate, {1, 0, 1}, &sizes);
-            ASSERT_EQ(sizes.size(), 100u);
-            // The background is learnt within half a second; after that nothing is speech.
-            const size_t settled = 16;
+            ASSERT_EQ(sizes.size(), c.input.size() / kFrame);
+            const size_t settled = c.settled;
             EXPECT_EQ(CountSize(sizes, 4, settled) + CountSize(sizes, 1, settled),
                       int(sizes.size() - settled))
                 << c.name << " " << rate;
-            EXPECT_GT(CountSize(sizes, 1), 60) << c.name << " " << rate;
+            EXPECT_GT(CountSize(sizes, 1), int(sizes.size() - settled) * 2 / 3)
+                << c.name << " " << rate;
             EXPECT_GT(CountSize(sizes, 4), 0) << c.name << " " << rate;
 
             std::vector<int> plain;
             EncodeStream(c.input, rate, {1, 0, 0}, &plain);
-            EXPECT_EQ(CountSize(plain, rate == 6300 ? 24 : 20), 100)
+            EXPECT_EQ(CountSize(plain, rate == 6300 ? 24 : 20), int(plain.size()))
                 << c.name << ": without UseVx every frame is active";
         }
     }
