@@ -1,6 +1,7 @@
 // Encoder side of silence compression: chooses between SID and untransmitted frames and
-// rebuilds the comfort-noise excitation a decoder will play, so the encoder's history matches
-// the far end's when speech resumes.
+// rebuilds the comfort-noise excitation a decoder will play (same random choices and pitch
+// part; the pulse gain is solved in floating point), so the encoder's history follows the
+// far end's when speech resumes.
 #pragma once
 
 #include <cstdint>

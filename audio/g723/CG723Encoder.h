@@ -1,7 +1,8 @@
 // G.723.1 speech encoder, both rates (MP-MLQ at 6.3 kbit/s, ACELP at 5.3 kbit/s), with an
 // optional DC-removing high-pass filter and optional silence compression. Floating point;
-// everything a decoder reconstructs (LSPs, excitation) is tracked bit-exactly so both ends
-// keep the same history. One object per stream; objects share nothing.
+// what a decoder reconstructs of active frames (LSPs, excitation) is tracked bit-exactly, the
+// comfort-noise excitation closely, so both ends keep the same history. One object per
+// stream; objects share nothing.
 #pragma once
 
 #include <cstdint>
