@@ -101,7 +101,8 @@ inline std::vector<int16_t> SpokenSpeech(const fs::path& dir, const std::string&
                    dir / "espeak.err") != 0) {
         return {};
     }
-    if (RunProgram({"sox", wav.string(), "-r", "8000", "-c", "1", "-b", "16", "-e",
+    // Without dither, so the same text gives the same samples on every run.
+    if (RunProgram({"sox", "-D", wav.string(), "-r", "8000", "-c", "1", "-b", "16", "-e",
                     "signed-integer", raw.string()},
                    dir / "sox.out", dir / "sox.err") != 0) {
         return {};
