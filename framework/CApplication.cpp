@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "framework/CTerminationSignals.h"
+
 CApplication::CApplication(CRepeaterLoop& repeaters)
     : fEventLoop(repeaters), fMenuCommands(*this), fKeyCommands(*this) {}
 
@@ -11,6 +13,8 @@ int CApplication::Run() {
     fQuitRequested = false;
     Initialize();
     fEventLoop.Start();
+    // A termination signal quits like the Quit command, so nothing is lost.
+    CTerminationSignals terminationSignals([this] { SendQuitRequest(); });
     const int result = QApplication::exec();
     fEventLoop.Stop();
     return result;

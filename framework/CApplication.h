@@ -16,7 +16,8 @@ class CRepeaterLoop;
 // exist first.
 //
 // It obeys About (1), Quit (10) and Preferences (27), always enabled. Quit sends the
-// application a quit request: DoQuit runs once the current event is done.
+// application a quit request: DoQuit runs once the current event is done. While it runs,
+// SIGTERM, SIGINT and SIGHUP send the same request.
 class CApplication : public CCommander, public LBroadcaster {
 public:
     static constexpr CommandT kCommandAbout = 1;

@@ -1,33 +1,27 @@
 #include "framework/CDialogBox.h"
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
+
+#include "framework/ControlBinding.h"
 
 CDialogBox::CDialogBox(CCommander* superCommander, QWidget* parent)
     : QDialog(parent), CCommander(superCommander) {}
 
 void CDialogBox::BindButton(QAbstractButton* button, MessageT message) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, message](bool checked) { BroadcastMessage(message, checked ? 1 : 0); });
+    ::BindButton(*this, this, button, message);
 }
 
 void CDialogBox::BindSlider(QAbstractSlider* slider, MessageT message) {
-    connect(slider, &QAbstractSlider::valueChanged, this,
-            [this, message](int value) { BroadcastMessage(message, value); });
+    ::BindSlider(*this, this, slider, message);
 }
 
 void CDialogBox::BindPopup(QComboBox* popup, MessageT message) {
-    connect(popup, &QComboBox::activated, this,
-            [this, message](int index) { BroadcastMessage(message, index + 1); });
+    ::BindPopup(*this, this, popup, message);
 }
 
 void CDialogBox::BindEditField(QLineEdit* field, MessageT message) {
-    connect(field, &QLineEdit::editingFinished, this,
-            [this, message] { BroadcastMessage(message, 0); });
+    ::BindEditField(*this, this, field, message);
 }
 
 void CDialogBox::SetDefaultButtons(QAbstractButton* ok, QAbstractButton* cancel) {

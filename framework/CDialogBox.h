@@ -20,13 +20,10 @@ class CDialogBox : public QDialog, public LBroadcaster, public CCommander {
 public:
     explicit CDialogBox(CCommander* superCommander, QWidget* parent = nullptr);
 
-    // A click broadcasts `message` with the button's checked state as parameter.
+    // Controls broadcast through the dialog (see ControlBinding.h).
     void BindButton(QAbstractButton* button, MessageT message);
-    // A change broadcasts `message` with the new value.
     void BindSlider(QAbstractSlider* slider, MessageT message);
-    // A choice broadcasts `message` with the chosen item's number (1 is the first).
     void BindPopup(QComboBox* popup, MessageT message);
-    // Finishing an edit (Return or leaving the field) broadcasts `message` with 0.
     void BindEditField(QLineEdit* field, MessageT message);
 
     // The buttons that answer OK (900) and Cancel (901); the OK button becomes the default.

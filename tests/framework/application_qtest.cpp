@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 #include "foundation/CRepeater.h"
 #include "framework/CApplication.h"
@@ -73,6 +74,14 @@ private slots:
         std::string name;
         window.FindCommandStatus(4242, enabled, usesMark, mark, name);
         QVERIFY(!enabled);
+    }
+
+    void aTerminationSignalQuitsThroughDoQuit() {
+        RecordingApp application(CRepeaterLoop::Main());
+        ArmWatchdog();
+        QTimer::singleShot(0, [] { raise(SIGTERM); });
+        QCOMPARE(application.Run(), 0);
+        QCOMPARE(application.fCalls, (std::vector<std::string>{"Initialize", "DoQuit"}));
     }
 
     void theShellQuitsFromItsMenu() {

@@ -1,13 +1,30 @@
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "framework/CCommander.h"
+#include "framework/CWindow.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
+#include "framework/LListener.h"
 #include "framework/PaneID.h"
 
 static_assert(FourCC("LOCL") == 0x4C4F434Cu);
+
+namespace {
+
+// A window that listens to its own controls, as the program's windows do.
+class ListeningWindow : public CWindow, public LListener {
+public:
+    explicit ListeningWindow(CCommander* super) : CWindow(super) { AddListener(this); }
+    void ListenToMessage(MessageT message, intptr_t parameter) override {
+        fHeard.push_back({message, parameter});
+    }
+    std::vector<std::pair<MessageT, intptr_t>> fHeard;
+};
+
+}  // namespace
 
 class PanesTest : public QObject {
     Q_OBJECT
@@ -53,6 +70,37 @@ private slots:
         QCOMPARE(GetPaneID(local), FourCC("LOCL"));
         local->setObjectName("notanid");
         QCOMPARE(GetPaneID(local), 0u);
+    }
+
+    void windowsHearTheirControlsAndMayOnlyHide() {
+        CCommander application;
+        ListeningWindow window(&application);
+        auto* quick = new QCheckBox("Quick connect", &window);
+        SetPaneID(quick, FourCC("QUIK"));
+        window.BindButton(quick, FourCC("QUIK"));
+        window.show();
+
+        quick->click();
+        quick->click();
+        using Heard = std::pair<MessageT, intptr_t>;
+        QCOMPARE(window.fHeard, (std::vector<Heard>{{MessageT(FourCC("QUIK")), 1},
+                                                    {MessageT(FourCC("QUIK")), 0}}));
+
+        bool enabled = false, usesMark = false;
+        uint16_t mark = 0;
+        std::string name;
+        window.FindCommandStatus(CWindow::kCommandClose, enabled, usesMark, mark, name);
+        QVERIFY(enabled);
+
+        window.SetHideOnClose(true);
+        QVERIFY(window.ObeyCommand(CWindow::kCommandClose, nullptr));
+        QVERIFY(!window.isVisible());
+        window.show();
+        window.SetHideOnClose(false);
+        QVERIFY(window.ObeyCommand(CWindow::kCommandClose, nullptr));
+        QVERIFY(!window.isVisible());
+        // Everything else goes up the chain.
+        QVERIFY(!window.ObeyCommand(1025, nullptr));
     }
 
     void windowsAreCreatedByNumber() {
