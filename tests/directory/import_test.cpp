@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "directory/CReflectList.h"
+#include "directory/CWebListFetch.h"
 #include "directory/ReflectorListFetch.h"
 #include "directory/ReflectorText.h"
 #include "foundation/AppPaths.h"
@@ -209,6 +210,26 @@ TEST_F(ImportTest, ImportsAWebListFromALocalServer) {
         ExpectDumpAgrees();
     }
     EXPECT_EQ(fUI.fetchErrors, 0);
+}
+
+TEST_F(ImportTest, FetchesOffTheCallersThreadAndImportsTheBytesAfterwards) {
+    const struct {
+        const char* path;
+        int result;
+    } cases[] = {{"/list-crlf.txt", 0}, {"/missing.txt", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto* fetch = new CWebListFetch(sServer->Url(c.path));
+        ASSERT_EQ(fetch->Start(), 0);
+        ASSERT_TRUE(fetch->WaitDone(60000));
+        std::vector<uint8_t> body;
+        EXPECT_EQ(fetch->Poll(&body), c.result);
+        EXPECT_EQ(body.empty(), c.result != 0);
+        fetch->RefDel();
+        fList.ImportWebList(body.data(), body.size(), false);
+    }
+    ExpectImported(false);
+    ExpectDumpAgrees();
 }
 
 TEST_F(ImportTest, AFailedFetchImportsNothingAndAsksTheUser) {
