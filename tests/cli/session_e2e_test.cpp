@@ -1,0 +1,195 @@
+// Real zorvi-cli processes in conferences of the test reflector, over loopback.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/peers/CPeerProcess.h"
+
+namespace {
+
+constexpr int kJoinMs = 15'000;
+constexpr int kEventMs = 10'000;
+
+class SessionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
+        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
+        ASSERT_FALSE(listening.empty());
+        const size_t at = listening.find("\"port\": ");
+        port = std::stoi(listening.substr(at + 8));
+    }
+
+    // A client on its own loopback address.
+    std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
+                                         std::vector<std::string> extra = {}) {
+        auto client = std::make_unique<CPeerProcess>();
+        std::vector<std::string> arguments = {
+            "--connect",  UniqueLoopbackAddress(1) + ":" + std::to_string(port),
+            "--nickname", name,
+            "--bind",     UniqueLoopbackAddress(host),
+            "--timeout",  "10"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
+        return client;
+    }
+
+    // Two clients that have seen each other join.
+    void JoinAliceAndBob(std::vector<std::string> bobExtra = {}) {
+        alice = Client("alice", 2);
+        bob = Client("bob", 3, bobExtra);
+        ASSERT_FALSE(alice->WaitFor({"\"connected\""}, kJoinMs).empty());
+        ASSERT_FALSE(bob->WaitFor({"\"connected\""}, kJoinMs).empty());
+        ASSERT_FALSE(alice->WaitFor({"participant-joined", "\"bob\""}, kJoinMs).empty());
+        ASSERT_FALSE(bob->WaitFor({"participant-joined", "\"alice\""}, kJoinMs).empty());
+    }
+
+    CPeerProcess reflector;
+    int port = 0;
+    std::unique_ptr<CPeerProcess> alice;
+    std::unique_ptr<CPeerProcess> bob;
+};
+
+TEST_F(SessionEndToEnd, ChatArrivesOnceAndPrivateChatIsAcknowledged) {
+    JoinAliceAndBob();
+    alice->WriteLine("chat hello everybody");
+    EXPECT_FALSE(bob->WaitFor({"\"chat\"", "\"sender\":\"alice\"", "\"target\":null",
+                               "\"text\":\"hello everybody\""},
+                              kEventMs)
+                     .empty());
+    bob->WriteLine("private alice just for you");
+    EXPECT_FALSE(alice
+                     ->WaitFor({"\"chat\"", "\"sender\":\"bob\"", "\"private\":true",
+                                "\"text\":\"just for you\""},
+                               kEventMs)
+                     .empty());
+
+    // Three copies of each went out; each is shown once. Quitting ends the reading.
+    alice->WriteLine("quit");
+    bob->WriteLine("quit");
+    EXPECT_EQ(alice->WaitForExit(kEventMs), 0);
+    EXPECT_EQ(bob->WaitForExit(kEventMs), 0);
+    std::string line;
+    while (alice->ReadLine(line, 100)) {
+    }
+    while (bob->ReadLine(line, 100)) {
+    }
+    EXPECT_EQ(bob->Count({"\"chat\"", "hello everybody"}), 1);
+    EXPECT_EQ(alice->Count({"\"chat\"", "just for you"}), 1);
+
+    reflector.WriteLine("quit");
+    while (reflector.ReadLine(line, 1000)) {
+    }
+    // Alice acknowledged each copy of the private message: 38-byte supervisor datagrams.
+    EXPECT_EQ(reflector.Count({"\"datagram\"", "\"address\": \"" + UniqueLoopbackAddress(2) + "\"",
+                               "\"type\": 256", "\"length\": 38"}),
+              3);
+    // ...and sent its public message three times (58 + 1 + 5 + 15 bytes).
+    EXPECT_EQ(reflector.Count({"\"datagram\"", "\"type\": 257", "\"length\": 79"}), 3);
+}
+
+TEST_F(SessionEndToEnd, LeavingIsSeenAtOnceAndSilenceExpires) {
+    JoinAliceAndBob({"--ttl", "4"});
+    auto carol = Client("carol", 4);
+    ASSERT_FALSE(bob->WaitFor({"participant-joined", "\"carol\""}, kJoinMs).empty());
+
+    alice->WriteLine("quit");  // says goodbye with close records
+    EXPECT_FALSE(bob->WaitFor({"participant-left", "\"alice\"", "\"closed\""}, 3000).empty());
+
+    carol->Kill(SIGKILL);  // vanishes without a word
+    EXPECT_FALSE(bob->WaitFor({"participant-left", "\"carol\"", "\"expired\""}, 12'000).empty());
+}
+
+TEST_F(SessionEndToEnd, AHoleIsFilledByRetransmission) {
+    JoinAliceAndBob();
+    alice->WriteLine("chat first");
+    ASSERT_FALSE(bob->WaitFor({"\"chat\"", "first"}, kEventMs).empty());
+
+    reflector.WriteLine("drop-every 1 257");  // every copy of the next message is lost
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\"", "drop-every"}, kEventMs).empty());
+    alice->WriteLine("chat lost on the way");
+    ASSERT_FALSE(reflector.WaitFor({"\"dropped\"", "\"type\": 257"}, kEventMs).empty());
+    ASSERT_FALSE(reflector.WaitFor({"\"dropped\"", "\"type\": 257"}, kEventMs).empty());
+    ASSERT_FALSE(reflector.WaitFor({"\"dropped\"", "\"type\": 257"}, kEventMs).empty());
+    reflector.WriteLine("drop-none");
+    alice->WriteLine("chat after the gap");
+    ASSERT_FALSE(bob->WaitFor({"\"chat\"", "after the gap"}, kEventMs).empty());
+
+    // Alice's next report lists the lost item; bob asks for it and it comes again.
+    EXPECT_FALSE(bob->WaitFor({"\"chat\"", "lost on the way"}, 15'000).empty());
+    bob->WriteLine("stats");
+    EXPECT_FALSE(bob->WaitFor({"\"stats\"", "\"items_requested\":1"}, kEventMs).empty());
+}
+
+TEST_F(SessionEndToEnd, MessageOfTheDayIsReported) {
+    reflector.WriteLine("motd-on-join Welcome to the test reflector");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+    alice = Client("alice", 2);
+    EXPECT_FALSE(alice->WaitFor({"\"motd\"", "Welcome to the test reflector"}, kJoinMs).empty());
+}
+
+TEST_F(SessionEndToEnd, RefusalEndsTheSessionWithItsText) {
+    reflector.WriteLine("refuse This reflector is full");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+    alice = Client("alice", 2);
+    EXPECT_FALSE(alice->WaitFor({"\"refused\"", "This reflector is full"}, kJoinMs).empty());
+    EXPECT_FALSE(alice->WaitFor({"\"closed\"", "\"refused\""}, kEventMs).empty());
+    EXPECT_EQ(alice->WaitForExit(kEventMs), 0);
+}
+
+TEST_F(SessionEndToEnd, NoAnswerGivesUpAfterTheTimeout) {
+    reflector.WriteLine("silence");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+    alice = Client("alice", 2, {"--timeout", "2"});
+    EXPECT_FALSE(alice->WaitFor({"\"closed\"", "\"no-answer\""}, kJoinMs).empty());
+    EXPECT_EQ(alice->WaitForExit(kEventMs), 1);
+}
+
+// The reflector reports loss: with 20 % the rate steps down by a tenth per reply; with 80 %
+// it falls to its floor, half the maximum, and no further.
+TEST_F(SessionEndToEnd, SendRateFollowsTheReportedLoss) {
+    reflector.WriteLine("loss 20");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+    alice = Client("alice", 2, {"--send-kbps", "300"});
+    ASSERT_FALSE(alice->WaitFor({"\"connected\""}, kJoinMs).empty());
+
+    const auto rate = [&] {
+        alice->WriteLine("stats");
+        const std::string stats = alice->WaitFor({"\"stats\""}, kEventMs);
+        const size_t at = stats.find("\"send_rate_kbps\":");
+        return at == std::string::npos ? -1.0 : std::stod(stats.substr(at + 17));
+    };
+    // Replies come every 3 s; wait for the first evaluated one.
+    double seen = 300;
+    for (int i = 0; i < 30 && seen >= 299; ++i) {
+        reflector.WaitFor({"\"rate-reply\""}, 4000);
+        seen = rate();
+    }
+    EXPECT_NEAR(seen, 270, 2);
+
+    reflector.WriteLine("loss 80");
+    for (int i = 0; i < 40 && seen > 150.5; ++i) {
+        reflector.WaitFor({"\"rate-reply\""}, 4000);
+        seen = rate();
+    }
+    EXPECT_NEAR(seen, 150, 0.5);
+    reflector.WaitFor({"\"rate-reply\""}, 4000);
+    reflector.WaitFor({"\"rate-reply\""}, 4000);
+    EXPECT_NEAR(rate(), 150, 0.5);
+}
+
+TEST(ZorviCli, BadArgumentsExitWithStatusTwo) {
+    CPeerProcess cli;
+    ASSERT_TRUE(cli.Start(BuildPath("cli/zorvi-cli"), {"--connect", "host", "--conference", "x"}));
+    EXPECT_EQ(cli.WaitForExit(kEventMs), 2);
+    CPeerProcess help;
+    ASSERT_TRUE(help.Start(BuildPath("cli/zorvi-cli"), {"--help"}));
+    EXPECT_FALSE(help.WaitFor({"--connect HOST[:PORT]"}, kEventMs).empty());
+    EXPECT_EQ(help.WaitForExit(kEventMs), 0);
+}
+
+}  // namespace
