@@ -1,6 +1,7 @@
 #include "video/CGWorld.h"
 
 #include <algorithm>
+#include <new>
 
 #include "video/PixelOps.h"
 
@@ -39,7 +40,11 @@ int MakeGWorld(const Rect& bounds, CGWorld& image) {
     const int height = bounds.Height();
     if (width <= 0 || height <= 0)
         return -1;
-    image.fPixels.assign(size_t(width) * size_t(height), 0);
+    try {
+        image.fPixels.assign(size_t(width) * size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        return 1;  // the pixels cannot be had
+    }
     image.fBounds = bounds;
     image.fRowBytes = width * 4;
     image.fBase = image.fPixels.data();

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "VideoTestSupport.h"
+#include "video/AvDecodeGlue.h"
 #include "video/BigEndian.h"
 #include "video/CVideoCodec.h"
 #include "video/CVideoCodecAV.h"
@@ -273,6 +274,36 @@ TEST_F(VideoDecoder, MotionJpegWithAnOutOfRangeSizeIsRejectedWithTheMessage) {
         // A failed decode releases the library state: later frames fail too.
         EXPECT_NE(decoder->Decompress(original.data(), original.size()), 0);
     }
+}
+
+TEST(JpegFrameSize, FindsTheDeclaredSizeAndRefusesMalformedHeaders) {
+    // SOI, an APP0 segment of 4 bytes, fill bytes, SOF0 declaring 120 high and 4097 wide.
+    const Bytes good = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0xAA, 0xBB, 0xFF, 0xFF,
+                        0xC0, 0x00, 0x11, 0x08, 0x00, 0x78, 0x10, 0x01, 0x03};
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(JpegFrameSize(good.data(), good.size(), width, height));
+    EXPECT_EQ(width, 4097);
+    EXPECT_EQ(height, 120);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case malformed[] = {
+        {"empty", {}},
+        {"no start of image", {0xFF, 0xD9, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0, 1, 0, 1}},
+        {"truncated frame header", Bytes(good.begin(), good.end() - 2)},
+        {"segment length below 2", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0xFF, 0xC0}},
+        {"segment running past the end", {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF, 0x00}},
+        {"scan before any frame header", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xC0}},
+        {"garbage between segments", {0xFF, 0xD8, 0x12, 0x34, 0xFF, 0xC0}},
+        {"frame header too short", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x05, 0x08, 0, 1, 0, 1}},
+    };
+    for (const Case& c : malformed)
+        EXPECT_FALSE(JpegFrameSize(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size(),
+                                   width, height))
+            << c.name;
 }
 
 TEST_F(VideoDecoder, PicturesOfAnotherSizeAreScaledIntoThePicture) {
