@@ -15,6 +15,7 @@
 #include "directory/ReflectorListFetch.h"
 #include "directory/ReflectorSort.h"
 #include "directory/ReflectorText.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Cdb.h"
 #include "foundation/ResourceStrings.h"
 
@@ -79,6 +80,11 @@ void CReflectList::ReleaseDatabase() {
 
 bool CReflectList::HasDatabase() const {
     return fDb && fDb->IsOpen();
+}
+
+std::string CReflectList::DefaultDatabasePath() {
+    const std::string folder = AppFolderPath(AppFolder::kConfig);
+    return folder.empty() ? std::string() : folder + "/reflectors.db";
 }
 
 std::string CReflectList::LocalEntryName() {
@@ -290,11 +296,11 @@ void CReflectList::Sort(IReflectListView* view, int32_t order) {
         view->Rebuild(GetRecords(), GetCount());
 }
 
-bool CReflectList::LoadImportFileRecord(std::string_view line, bool overwrite) {
+int CReflectList::LoadImportFileRecord(std::string_view line, bool overwrite) {
     reflector_t record;
     if (!ParseReflectorLine(line, &record))
-        return false;
-    return StoreReflector(record, overwrite) != 1;
+        return 1;
+    return StoreReflector(record, overwrite);
 }
 
 int CReflectList::ImportReflectorList(const char* file, bool overwrite) {

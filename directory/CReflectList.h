@@ -74,9 +74,11 @@ public:
     int LoadFromURL(const std::string& url, bool overwrite);
     // Imports a fetched web list.
     void ImportWebList(const uint8_t* bytes, size_t length, bool overwrite);
-    // Imports one text line; false when it is not an entry.
-    bool LoadImportFileRecord(std::string_view line, bool overwrite);
+    // Imports one text line: StoreReflector's result, or 1 when the line is not an entry.
+    int LoadImportFileRecord(std::string_view line, bool overwrite);
 
+    // reflectors.db in the settings folder ("" when that folder cannot be had).
+    static std::string DefaultDatabasePath();
     // The built-in local entry's name (string 33 of list 1000, or a default).
     static std::string LocalEntryName();
     // The maker's home reflector: ZORVI_HOME_REFLECTOR, or the built-in host.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <string>
@@ -9,6 +10,7 @@
 #include "directory/ReflectorSort.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Cdb.h"
+#include "foundation/ResourceStrings.h"
 #include "tests/directory/DirectoryTestSupport.h"
 
 namespace {
@@ -51,7 +53,7 @@ public:
 
 class ReflectListTest : public ::testing::Test {
 protected:
-    void SetUp() override { fPath = AppFolderPath(AppFolder::kConfig) + "/reflectors.db"; }
+    void SetUp() override { fPath = CReflectList::DefaultDatabasePath(); }
 
     TempHome fHome;
     std::string fPath;
@@ -99,6 +101,30 @@ TEST_F(ReflectListTest, FirstStartCreatesTheTwoBuiltInEntries) {
     EXPECT_EQ(again.GetCount(), 2u);
     again.GetReflectorByName("Local Reflector", &local);
     EXPECT_EQ(local.max_send, 99);
+}
+
+TEST_F(ReflectListTest, BuiltInNamesAndHostComeFromResourcesAndTheEnvironment) {
+    class Strings : public IResourceStrings {
+    public:
+        bool GetResourceString(int list, int index, std::string& text) const override {
+            if (list != 1000 || index != 33)
+                return false;
+            text = "Mein Reflektor";
+            return true;
+        }
+    } strings;
+    SetResourceStrings(&strings);
+    setenv("ZORVI_HOME_REFLECTOR", "127.0.0.2", 1);
+    CReflectList list;
+    list.LoadReflectors(fPath.c_str());
+    unsetenv("ZORVI_HOME_REFLECTOR");
+    SetResourceStrings(nullptr);
+
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"** Zorvi Home **", "Mein Reflektor"}));
+    reflector_t home;
+    ASSERT_EQ(list.GetReflectorByName(kHomeEntryName, &home), 0);
+    EXPECT_STREQ(home.address, "127.0.0.2");
+    EXPECT_EQ(fPath, fHome.Root() + "/config/zorvi/reflectors.db");
 }
 
 TEST_F(ReflectListTest, LoadHandsEveryRecordToTheOwnerInKeyOrder) {
