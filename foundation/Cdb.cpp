@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -34,19 +35,15 @@ std::map<std::string, Cdb::shared_file_t*>& Registry() {
 
 // The folder resolved, the name kept: the file itself may not exist yet.
 std::string CanonicalPath(const char* path) {
-    std::string text(path);
-    std::size_t slash = text.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash);
-    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    const std::filesystem::path file(path);
+    std::filesystem::path folder = file.parent_path();
     if (folder.empty())
-        folder = "/";
-    char resolved[PATH_MAX];
-    if (!realpath(folder.c_str(), resolved))
-        return text;
-    std::string result(resolved);
-    if (result.back() != '/')
-        result += '/';
-    return result + name;
+        folder = ".";
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error)
+        return file.string();
+    return (resolved / file.filename()).string();
 }
 
 DB* OpenDb(const char* path, int flags, int mode, int type, const void* openInfo) {
