@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CReference.h"
 #include "video/CClientVideo.h"
 #include "video/CFrameBuffer.h"
 #include "video/CVideoCodec.h"
@@ -173,18 +174,22 @@ TEST(CClientVideo, ReassemblyTable) {
          {2}},
     };
     for (const Case& c : cases) {
-        Fixture f;
-        for (const Fragment& fragment : c.fragments)
-            f.Send(fragment);
-        EXPECT_EQ(f.video.GetCounters(), c.counters)
-            << c.name << ": lost " << f.video.GetCounters().lostDatagrams << " dropped "
-            << f.video.GetCounters().droppedFrames << " decoded "
-            << f.video.GetCounters().decodedFrames;
-        ASSERT_EQ(f.factory.frames.size(), c.decoded.size()) << c.name;
-        for (size_t i = 0; i < c.decoded.size(); ++i) {
-            const Bytes& got = f.factory.frames[i];
-            EXPECT_EQ(got, FrameBytes(c.decoded[i], uint32_t(got.size()))) << c.name;
+        const size_t liveBefore = heap_registry::Count();
+        {
+            Fixture f;
+            for (const Fragment& fragment : c.fragments)
+                f.Send(fragment);
+            EXPECT_EQ(f.video.GetCounters(), c.counters)
+                << c.name << ": lost " << f.video.GetCounters().lostDatagrams << " dropped "
+                << f.video.GetCounters().droppedFrames << " decoded "
+                << f.video.GetCounters().decodedFrames;
+            ASSERT_EQ(f.factory.frames.size(), c.decoded.size()) << c.name;
+            for (size_t i = 0; i < c.decoded.size(); ++i) {
+                const Bytes& got = f.factory.frames[i];
+                EXPECT_EQ(got, FrameBytes(c.decoded[i], uint32_t(got.size()))) << c.name;
+            }
         }
+        EXPECT_EQ(heap_registry::Count(), liveBefore) << c.name << ": buffers or decoders leaked";
     }
 }
 

@@ -331,6 +331,26 @@ TEST_F(VideoDecoder, PicturesOfAnotherSizeAreScaledIntoThePicture) {
     }
 }
 
+TEST_F(VideoDecoder, OtherCodesGoThroughTheGeneralDecoder) {
+    // 'jpeg' (Photo JPEG) is no wire code of ours, but libavcodec decodes it.
+    const std::string jpeg = dir.File("photo.jpg");
+    ASSERT_EQ(Ffmpeg({"-f", "lavfi", "-i", "color=c=0x2060A0:size=320x240", "-frames:v", "1",
+                      "-pix_fmt", "yuvj420p", jpeg}),
+              0);
+    const Bytes bytes = ReadFile(jpeg);
+    Owned decoder{CVideoDecoderFactory().CreateDecoder(FourCC("jpeg"))};
+    ASSERT_NE(decoder.codec, nullptr);
+    ASSERT_EQ(decoder->Begin(121, 161), 0);
+    ASSERT_EQ(decoder->Decompress(bytes.data(), bytes.size()), 0);
+    for (int y = 0; y < 121; ++y)
+        for (int x = 0; x < 161; ++x) {
+            const uint32_t p = decoder->Row(y)[x];
+            ASSERT_NEAR(pixel::Red(p), 0x20, 6) << x << "," << y;
+            ASSERT_NEAR(pixel::Green(p), 0x60, 6);
+            ASSERT_NEAR(pixel::Blue(p), 0xA0, 6);
+        }
+}
+
 TEST_F(VideoDecoder, GarbageAndEmptyFramesFail) {
     int status = 0;
     Owned decoder = DecodeJpeg(Bytes(100, 0x55), 120, 160, &status);
