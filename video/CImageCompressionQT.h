@@ -6,8 +6,8 @@
 #include "video/CImageCompression.h"
 
 // The Motion JPEG compressor: every frame a 4:2:2 JPEG picture with studio-range samples, so
-// the receiving library decoder takes its direct conversion path and its colours come back. Its quality comes from the settings
-// (spatial quality), not from the quality menu.
+// the receiving library decoder takes its direct conversion path and its colours come back. Its
+// quality comes from the settings (spatial quality), not from the quality menu.
 class CImageCompressionQT : public CImageCompression {
 public:
     CImageCompressionQT();
