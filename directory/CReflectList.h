@@ -60,8 +60,10 @@ public:
     // The entries, valid until the list changes.
     const reflector_t* GetRecords() const;
 
-    // Commands: the import dialog and export through the UI.
+    // The import command: runs the import dialog until a file or a web list was imported or
+    // the user cancelled.
     void Import();
+    // The export command: 0 written, 1 cancelled, -1 failed (the UI was told why).
     int Export();
 
     // Writes the directory as text into a new file renamed over `path`. 0, or -1 with the
