@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the application's dialogs by number in the program's window table: 129 (a
+// reflector's message), 137 (connection progress), 158 (a notice).
+void RegisterAppWindows();

@@ -1,0 +1,42 @@
+#include "app/AppStrings.h"
+
+#include <map>
+
+namespace {
+
+const std::map<int, const char*>& Strings() {
+    static const std::map<int, const char*> strings = {
+        {CAppStrings::kFreezeVideo, "Freeze Video"},
+        {CAppStrings::kUnfreezeVideo, "Unfreeze Video"},
+        {CAppStrings::kSendVideoItem, "Send Video"},
+        {CAppStrings::kStopVideoItem, "Stop Sending Video"},
+        {CAppStrings::kNeverAccessed, "Never"},
+        {CAppStrings::kLanguage, "(en)"},
+        {CAppStrings::kDefaultNickname, "Your Name"},
+        {CAppStrings::kEmptyNickname, "Please type a nickname before you connect."},
+        {CAppStrings::kDefaultNicknameRefused,
+         "Please choose a nickname of your own before you connect."},
+        {CAppStrings::kMotdTitle, "Message of the day: "},
+        {CAppStrings::kRefusalTitle, "Connection refused: "},
+        {CAppStrings::kLocalEntryName, "Local Reflector"},
+    };
+    return strings;
+}
+
+}  // namespace
+
+bool CAppStrings::GetResourceString(int list, int index, std::string& text) const {
+    if (list != kList)
+        return false;
+    auto found = Strings().find(index);
+    if (found == Strings().end())
+        return false;
+    text = found->second;
+    return true;
+}
+
+const CAppStrings& CAppStrings::Install() {
+    static const CAppStrings strings;
+    SetResourceStrings(&strings);
+    return strings;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/ResourceStrings.h"
+
+// The application's user-interface strings (string list 1000), installed at start-up.
+class CAppStrings : public IResourceStrings {
+public:
+    static constexpr int kList = 1000;
+    enum : int {
+        kFreezeVideo = 3,
+        kUnfreezeVideo = 4,
+        kSendVideoItem = 5,
+        kStopVideoItem = 6,
+        kNeverAccessed = 10,
+        kLanguage = 12,
+        kDefaultNickname = 22,
+        kEmptyNickname = 23,
+        kDefaultNicknameRefused = 24,
+        kMotdTitle = 31,
+        kRefusalTitle = 32,
+        kLocalEntryName = 33,
+    };
+
+    bool GetResourceString(int list, int index, std::string& text) const override;
+
+    // The application's list; installs it on first use.
+    static const CAppStrings& Install();
+};

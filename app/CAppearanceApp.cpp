@@ -1,0 +1,187 @@
+#include "app/CAppearanceApp.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppMenus.h"
+#include "app/AppResources.h"
+#include "app/CChatPlaceholder.h"
+#include "app/CReflectWind.h"
+#include "app/StartupTime.h"
+#include "app/WindowPlacement.h"
+#include "app/desktop/Desktop.h"
+#include "app/prefs/CPrefWind.h"
+#include "framework/CWindowRegistry.h"
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
+
+namespace {
+
+constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
+constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
+constexpr int kQuitRetryMs = 20;
+
+std::string AddressFrom(const char* variable, const char* builtIn) {
+    const char* value = std::getenv(variable);
+    return value && *value ? value : builtIn;
+}
+
+// Each long-lived window carries the menu bar.
+void AddMenuBar(QWidget* window, CMenuCommands& commands) {
+    if (QLayout* layout = window->layout())
+        layout->setMenuBar(BuildMenuBar(commands));
+}
+
+}  // namespace
+
+CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options)
+    : CApplication(repeaters), fOptions(std::move(options)) {
+    RegisterAppWindows();
+    SetSleepTime(2);
+}
+
+CAppearanceApp::~CAppearanceApp() {
+    fMainWind.reset();
+    fChatWind.reset();
+}
+
+std::string CAppearanceApp::FAQAddress() {
+    return AddressFrom("ZORVI_FAQ_URL", "https://zorvi.example.org/faq.html");
+}
+
+std::string CAppearanceApp::DocumentationAddress() {
+    return AddressFrom("ZORVI_DOCS_URL", "https://zorvi.example.org/docs/");
+}
+
+void CAppearanceApp::Initialize() {
+    fChatWind = std::make_unique<CChatPlaceholder>(this);
+    SetWindowID(fChatWind.get(), CChatPlaceholder::kWindowID);
+    RestoreWindowPosition(fChatWind.get(), CChatPlaceholder::kWindowID, false);
+
+    fMainWind = std::make_unique<CReflectWind>(this);
+    SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
+    AddListener(fMainWind.get());
+    fMainWind->SetChatSink(fChatWind.get());
+
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(fChatWind.get())}) {
+        AddMenuBar(window, GetMenuCommands());
+        GetKeyCommands().Watch(window);
+    }
+
+    fMainWind->show();
+    fChatWind->show();
+    ReportStartupTime();
+
+    if (!fOptions.host.empty()) {
+        // Once the loop runs, so the windows are up while the connection starts.
+        QTimer::singleShot(0, fMainWind.get(), [this] {
+            fMainWind->ConnectTo(fOptions.host, fOptions.port, fOptions.conferenceId,
+                                 fOptions.nickname);
+        });
+    }
+}
+
+bool CAppearanceApp::IsConnected() const {
+    return fMainWind && fMainWind->IsConnected();
+}
+
+void CAppearanceApp::ShowAndSelect(QWidget* window) {
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
+    switch (command) {
+        case kCommandNoAction:
+            return true;
+        case kCommandShowMOTD:
+            if (fMainWind)
+                fMainWind->ShowMOTD();
+            return true;
+        case kCommandShowAllVideo:
+        case kCommandHideAllVideo:
+            BroadcastMessage(kMsgShowAllVideo, command == kCommandShowAllVideo ? 1 : 0);
+            return true;
+        case kCommandShowClientList:
+            // The participant list arrives with its window.
+            return true;
+        case kCommandShowMainWindow:
+            ShowAndSelect(fMainWind.get());
+            return true;
+        case kCommandShowChatWindow:
+            ShowAndSelect(fChatWind.get());
+            return true;
+        case kCommandBringToFront:
+            MakeMeTheFrontProcess();
+            return true;
+        case kCommandOpenFAQ:
+            open_url(FAQAddress().c_str());
+            return true;
+        case kCommandOpenDocumentation:
+            open_url(DocumentationAddress().c_str());
+            return true;
+        default:
+            return CApplication::ObeyCommand(command, parameter);
+    }
+}
+
+void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark,
+                                       uint16_t& mark, std::string& name) {
+    switch (command) {
+        case kCommandShowMOTD:
+        case kCommandShowAllVideo:
+        case kCommandHideAllVideo:
+        case kCommandShowClientList:
+            enabled = IsConnected();
+            return;
+        case kCommandNoAction:
+        case kCommandShowMainWindow:
+        case kCommandShowChatWindow:
+        case kCommandBringToFront:
+        case kCommandOpenFAQ:
+        case kCommandOpenDocumentation:
+            enabled = true;
+            return;
+        default:
+            CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
+    }
+}
+
+bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
+    if (keyPress.key != Qt::Key_Escape || !CPrefWind::GetESCHidesZorvi())
+        return CApplication::HandleKeyPress(keyPress);
+    // Freezing own video comes with the video source.
+    HideProcess();
+    return true;
+}
+
+void CAppearanceApp::DoPreferences() {
+    if (CPrefWind::DoPreferences(this))
+        BroadcastMessage(kMsgPreferencesChanged, 0);
+}
+
+void CAppearanceApp::DoQuit() {
+    // A connection attempt turns the loop itself: let it give up first, then quit.
+    if (fMainWind && fMainWind->IsConnecting()) {
+        fMainWind->CancelConnecting();
+        QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
+        return;
+    }
+    if (fMainWind) {
+        fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
+        fMainWind.reset();           // closes the session
+    }
+    if (fChatWind) {
+        SaveWindowPosition(fChatWind.get(), CChatPlaceholder::kWindowID);
+        fChatWind.reset();
+    }
+    CApplication::DoQuit();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppOptions.h"
+#include "framework/CApplication.h"
+
+class CChatPlaceholder;
+class CReflectWind;
+
+// The application: creates the long-lived windows, obeys the application-wide commands,
+// handles Escape, broadcasts application-wide messages (PREF, VIDS, FILT) and tears the
+// windows down in a fixed order at quit.
+class CAppearanceApp : public CApplication {
+public:
+    // Commands the application obeys besides the framework's.
+    enum : CommandT {
+        kCommandNoAction = 2,
+        kCommandShowMOTD = 1028,
+        kCommandShowAllVideo = 10002,
+        kCommandHideAllVideo = 10003,
+        kCommandShowClientList = 10004,
+        kCommandShowMainWindow = 10000,
+        kCommandShowChatWindow = 10001,
+        kCommandBringToFront = 10008,
+        kCommandOpenFAQ = 10011,
+        kCommandOpenDocumentation = 10012,
+    };
+
+    explicit CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options = {});
+    ~CAppearanceApp() override;
+
+    CReflectWind* GetMainWind() const { return fMainWind.get(); }
+    CChatPlaceholder* GetChatWind() const { return fChatWind.get(); }
+
+    bool ObeyCommand(CommandT command, void* parameter) override;
+    void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
+                           std::string& name) override;
+    bool HandleKeyPress(const CKeyPress& keyPress) override;
+
+    // The maker's pages: a setting's environment variable, else the built-in address.
+    static std::string FAQAddress();
+    static std::string DocumentationAddress();
+
+protected:
+    void Initialize() override;
+    void DoPreferences() override;
+    void DoQuit() override;
+
+private:
+    bool IsConnected() const;
+    void ShowAndSelect(QWidget* window);
+
+    app_options_t fOptions;
+    std::unique_ptr<CChatPlaceholder> fChatWind;
+    std::unique_ptr<CReflectWind> fMainWind;
+};

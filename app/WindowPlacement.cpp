@@ -1,0 +1,100 @@
+#include "app/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "app/prefs/CPref.h"
+#include "app/prefs/CPreferences.h"
+
+namespace {
+
+std::string Key(const char* prefix, ResIDT windowID) {
+    return std::string(prefix) + std::to_string(windowID);
+}
+
+// The legacy record: top, left, bottom, right as 16-bit numbers.
+struct legacy_rect_t {
+    int16_t top, left, bottom, right;
+};
+
+QRect DesktopRect(bool* onScreen, const QRect& rect) {
+    QRect desktop;
+    *onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        desktop |= screen->geometry();
+        if (screen->geometry().intersects(rect))
+            *onScreen = true;
+    }
+    return desktop;
+}
+
+}  // namespace
+
+void SaveWindowPosition(QWidget* window, ResIDT windowID) {
+    const QRect frame = window->geometry();
+    pref_rect_t rect;
+    rect.top = frame.top();
+    rect.left = frame.left();
+    rect.bottom = frame.top() + frame.height();
+    rect.right = frame.left() + frame.width();
+    const int visible = window->isVisible() ? 1 : 0;
+    CPref::Write(Key("Window_", windowID).c_str(), &rect);
+    CPref::Write(Key("Visible_", windowID).c_str(), visible);
+
+    CPreferences legacy;
+    const legacy_rect_t old = {int16_t(rect.top), int16_t(rect.left), int16_t(rect.bottom),
+                               int16_t(rect.right)};
+    legacy.Write(kPrefClassWindow, uint32_t(windowID), &old, sizeof(old));
+    const int32_t oldVisible = visible;
+    legacy.Write(kPrefClassVisible, uint32_t(windowID), &oldVisible, sizeof(oldVisible));
+    CPref::Sync();
+}
+
+QRect KeepOnDesktop(const QRect& saved, const QRect& fallback) {
+    bool onScreen = false;
+    const QRect desktop = DesktopRect(&onScreen, saved);
+    QRect rect = onScreen ? saved : fallback;
+    if (desktop.isEmpty())
+        return rect;
+    if (rect.left() > desktop.right() || rect.right() < desktop.left())
+        rect.moveLeft(desktop.left());
+    if (rect.top() > desktop.bottom() || rect.bottom() < desktop.top())
+        rect.moveTop(desktop.top());
+    return rect;
+}
+
+bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly) {
+    pref_rect_t rect;
+    bool found = CPref::Read(Key("Window_", windowID).c_str(), &rect) == 0;
+    CPreferences legacy;
+    if (!found) {
+        legacy_rect_t old{};
+        size_t length = sizeof(old);
+        if (legacy.Read(kPrefClassWindow, uint32_t(windowID), &old, &length) == 0 &&
+            length == sizeof(old)) {
+            rect = {old.top, old.left, old.bottom, old.right};
+            found = true;
+        }
+    }
+    if (found && rect.right > rect.left && rect.bottom > rect.top) {
+        const QRect saved(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        const QRect placed = KeepOnDesktop(saved, window->geometry());
+        if (moveOnly)
+            window->move(placed.topLeft());
+        else
+            window->setGeometry(placed);
+    }
+
+    int visible = 0;
+    int32_t oldVisible = 0;
+    size_t length = sizeof(oldVisible);
+    if (CPref::Read(Key("Visible_", windowID).c_str(), &visible) == 0)
+        window->setVisible(visible != 0);
+    else if (legacy.Read(kPrefClassVisible, uint32_t(windowID), &oldVisible, &length) == 0)
+        window->setVisible(oldVisible != 0);
+    return found;
+}

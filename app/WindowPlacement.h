@@ -1,0 +1,20 @@
+#pragma once
+
+#include "framework/FrameworkTypes.h"
+
+class QRect;
+class QWidget;
+
+// A window's place and visibility, kept under "Window_<n>" and "Visible_<n>" in the
+// property-list store and as the legacy records 'WIND' and 'WINV' of item <n>.
+
+// Writes both stores and syncs the property list.
+void SaveWindowPosition(QWidget* window, ResIDT windowID);
+// Puts the window where it was, kept on the desktop; with `moveOnly` its size stays. True
+// when a saved place was found.
+bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly);
+
+// A saved rectangle brought onto `desktop` (the union of the screens): one lying wholly
+// beyond an edge comes back to the desktop's left or top edge; `fallback` stands in for a
+// rectangle that lies on no screen.
+QRect KeepOnDesktop(const QRect& saved, const QRect& fallback);

@@ -1,0 +1,272 @@
+// The application offscreen: the first start, the commands that need a connection, and
+// connecting from the main window to the test reflector over loopback.
+#include <sys/stat.h>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/AppStrings.h"
+#include "app/CAppearanceApp.h"
+#include "app/CChatPlaceholder.h"
+#include "app/CMessageDialog.h"
+#include "app/CReflectWind.h"
+#include "app/prefs/CPref.h"
+#include "app/prefs/CPrefWind.h"
+#include "directory/CReflectList.h"
+#include "directory/CReflectListView.h"
+#include "foundation/CRepeater.h"
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
+#include "tests/app/prefs/TempHome.h"
+#include "tests/peers/CPeerProcess.h"
+
+namespace {
+
+constexpr int kEventMs = 10'000;
+
+// The application as main() runs it, with its start and quit in the test's hands.
+class TestApp : public CAppearanceApp {
+public:
+    using CAppearanceApp::CAppearanceApp;
+    void Start() {
+        Initialize();
+        GetEventLoop().Start();
+    }
+    void Quit() {
+        DoQuit();
+        GetEventLoop().Stop();
+    }
+};
+
+template <class T>
+T* Pane(QWidget* window, const char (&id)[5]) {
+    return FindPaneByID<T>(window, FourCC(id));
+}
+
+bool CommandEnabled(CCommander& commander, CommandT command) {
+    bool enabled = false, usesMark = false;
+    uint16_t mark = 0;
+    std::string name;
+    commander.FindCommandStatus(command, enabled, usesMark, mark, name);
+    return enabled;
+}
+
+// The visible message dialog of that number's kind, if any.
+CMessageDialog* VisibleMessageDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<CMessageDialog*>(window); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers the next notice (a modal dialog the window waits on) with OK, keeping its text.
+// The timer polls until the notice shows up; it lives as long as the caller keeps it.
+class CNoticeAnswerer : public QObject {
+public:
+    explicit CNoticeAnswerer(QString* text) : fText(text) {
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            CMessageDialog* dialog = VisibleMessageDialog();
+            if (!dialog)
+                return;
+            fTimer.stop();
+            *fText = Pane<QLabel>(dialog, "TEXT")->text();
+            Pane<QPushButton>(dialog, "OKAY")->click();
+        });
+        fTimer.start(20);
+    }
+
+private:
+    QString* fText;
+    QTimer fTimer;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempHome fHome;  // every test of this program shares one private HOME
+
+    void FillEntry(CReflectWind* window, const QString& name, const QString& address) {
+        Pane<QLineEdit>(window, "NAME")->setText(name);
+        Pane<QLineEdit>(window, "ADDR")->setText(address);
+        Pane<QLineEdit>(window, "CONF")->setText(QStringLiteral("0"));
+        Pane<QLineEdit>(window, "TXMX")->setText(QStringLiteral("60"));
+        Pane<QLineEdit>(window, "RXMX")->setText(QStringLiteral("200"));
+        Pane<QLineEdit>(window, "NICK")->setText(QStringLiteral("tester"));
+    }
+
+    // A reflector on its own loopback address; the port it took.
+    int StartReflector(CPeerProcess& reflector, const std::vector<std::string>& commands) {
+        if (!reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                              "--bind", UniqueLoopbackAddress(1), "--port", "0"}))
+            return -1;
+        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
+        if (listening.empty())
+            return -1;
+        for (const std::string& command : commands) {
+            reflector.WriteLine(command);
+            if (reflector.WaitFor({"\"ok\""}, kEventMs).empty())
+                return -1;
+        }
+        return std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+    }
+
+private slots:
+    void initTestCase() {
+        setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
+        CAppStrings::Install();
+        CPrefWind::LoadPreferences();
+    }
+
+    void aFirstStartShowsTheWindowsAndTheBuiltInEntries() {
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        QVERIFY(main && main->isVisible());
+        QVERIFY(app.GetChatWind() && app.GetChatWind()->isVisible());
+
+        auto* list = Pane<CReflectListView>(main, "REFS");
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names << QString::fromStdString(list->RowName(row));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("** Zorvi Home **"),
+                                     QStringLiteral("Local Reflector")}));
+        struct stat info {};
+        QCOMPARE(stat((fHome.Config() + "/reflectors.db").c_str(), &info), 0);
+        QCOMPARE(Pane<QLineEdit>(main, "NICK")->text(), QStringLiteral("Your Name"));
+        QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
+        QVERIFY(!Pane<QPushButton>(main, "DISC")->isVisible());
+
+        // Without a connection these are off, from the application and from the window.
+        for (CommandT command : {1028, 10002, 10003, 10004}) {
+            QVERIFY2(!CommandEnabled(app, command), qPrintable(QString::number(command)));
+            QVERIFY(!CommandEnabled(*main, command));
+        }
+        for (CommandT command : {1, 10, 27, 10000, 10001})
+            QVERIFY(CommandEnabled(*main, command));
+
+        // Quitting keeps the main window's place for the next start.
+        main->move(40, 50);
+        app.Quit();
+        QVERIFY(!app.GetMainWind());
+        pref_rect_t place;
+        QCOMPARE(CPref::Read("Window_134", &place), 0);
+        int visible = 0;
+        QCOMPARE(CPref::Read("Visible_134", &visible), 0);
+        QCOMPARE(visible, 1);
+
+        TestApp again(CRepeaterLoop::Main());
+        again.Start();
+        QCOMPARE(again.GetMainWind()->geometry().topLeft(), QPoint(place.left, place.top));
+        again.Quit();
+    }
+
+    void connectingReachesTheReflectorShowsItsMessageAndDisconnects() {
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {"motd-on-join Welcome to the test reflector"});
+        QVERIFY(port > 0);
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        FillEntry(main, QStringLiteral("Test reflector"),
+                  QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
+        Pane<QPushButton>(main, "CONN")->click();  // returns once connected
+
+        QVERIFY(main->IsConnected());
+        QVERIFY(Pane<QPushButton>(main, "DISC")->isVisible());
+        QVERIFY(!Pane<QPushButton>(main, "CONN")->isVisible());
+        QVERIFY(CommandEnabled(app, 10004));
+        QVERIFY(CommandEnabled(*main, 1028));
+        QCOMPARE(Pane<CReflectListView>(main, "REFS")->ConnectedRow() >= 0, true);
+        reflector_t entry;
+        QCOMPARE(main->Directory().GetReflectorByName("Test reflector", &entry), 0);
+        QCOMPARE(entry.access_count, 1);
+        QVERIFY(entry.last_access != 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleMessageDialog() != nullptr, kEventMs);
+        CMessageDialog* motd = VisibleMessageDialog();
+        QCOMPARE(Pane<QLabel>(motd, "TEXT")->text(),
+                 QStringLiteral("Welcome to the test reflector"));
+        QVERIFY(motd->windowTitle().contains(QStringLiteral("Test reflector")));
+        Pane<QPushButton>(motd, "OKAY")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleMessageDialog() == nullptr, kEventMs);
+
+        Pane<QPushButton>(main, "DISC")->click();
+        QVERIFY(!main->IsConnected());
+        QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
+        QVERIFY(!CommandEnabled(app, 10004));
+        QVERIFY(!reflector.WaitFor({"\"client-left\""}, kEventMs).empty());
+        app.Quit();
+    }
+
+    void failedConnectionsEndInClearNotices() {
+        struct Case {
+            const char* name;
+            bool reflectorAnswers;
+            QString address;
+            QString expected;
+        };
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {"silence"});
+        QVERIFY(port > 0);
+        const Case cases[] = {
+            {"unknown host", false, QStringLiteral("no-such-host.invalid"),
+             QStringLiteral("could not be found")},
+            {"silent reflector", false,
+             QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port),
+             QStringLiteral("did not answer within 2 seconds")},
+        };
+
+        preferences_t saved;
+        CPrefWind::GetCurrentPrefs(&saved);
+        preferences_t quick = saved;
+        quick.connTimeout = 2;
+        CPrefWind::RevertPrefs(&quick);
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        for (const Case& c : cases) {
+            FillEntry(main, QString::fromLatin1(c.name), c.address);
+            QString notice;
+            CNoticeAnswerer answerer(&notice);
+            Pane<QPushButton>(main, "CONN")->click();
+            QVERIFY2(notice.contains(c.expected), qPrintable(notice));
+            QVERIFY(!main->IsConnected());
+            QVERIFY(!main->GetConnection());
+            QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
+        }
+        app.Quit();
+        CPrefWind::RevertPrefs(&saved);
+    }
+
+    void aDefaultOrBlankNicknameIsRefused() {
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        for (const char* name : {"Your Name", "   "}) {
+            FillEntry(main, QStringLiteral("Local Reflector"), QStringLiteral("127.0.0.1"));
+            Pane<QLineEdit>(main, "NICK")->setText(QString::fromLatin1(name));
+            QString notice;
+            CNoticeAnswerer answerer(&notice);
+            Pane<QPushButton>(main, "CONN")->click();
+            QVERIFY2(notice.contains(QStringLiteral("nickname")), qPrintable(notice));
+            QVERIFY(!main->GetConnection());
+        }
+        app.Quit();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_qtest.moc"
