@@ -13,6 +13,7 @@
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
+#include "foundation/Bundle.h"
 #include "foundation/CRepeater.h"
 
 int main(int argc, char** argv) {
@@ -40,7 +41,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvi"));
     QApplication::setDesktopFileName(QStringLiteral("zorvi"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zorvi")));
+    std::string iconFile;
+    const QIcon ownIcon = FindResourcePath("zorvi", "svg", &iconFile) == 0
+                              ? QIcon(QString::fromStdString(iconFile))
+                              : QIcon();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zorvi"), ownIcon));
     // Closing a window only hides it: Quit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
