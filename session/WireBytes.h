@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/FourCC.h"
+
 // Big-endian reads and writes at byte offsets. Received datagrams are only ever read through
 // these, with the caller having checked the length first, so no packed struct is laid over
 // received memory.
@@ -40,10 +42,6 @@ inline void PutAddress(uint8_t* p, uint32_t networkOrder) {
     std::memcpy(p, &networkOrder, 4);
 }
 
-// Four-character codes are 32-bit big-endian values.
-constexpr uint32_t FourCC(const char (&code)[5]) {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
-}
+using ::FourCC;
 
 }  // namespace wire

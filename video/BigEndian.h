@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/FourCC.h"  // FourCC("MJPG")
+
 // Big-endian reads and writes on byte buffers; callers check the lengths.
 namespace be {
 
@@ -24,8 +26,3 @@ inline void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace be
 
-// A four-character code as a 32-bit big-endian value: FourCC("MJPG").
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-           uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
-}
