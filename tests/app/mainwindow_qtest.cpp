@@ -16,6 +16,7 @@
 #include "app/CReflectWind.h"
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
+#include "app/prefs/CPreferences.h"
 #include "directory/CReflectList.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CRepeater.h"
@@ -249,6 +250,27 @@ private slots:
         }
         app.Quit();
         CPrefWind::RevertPrefs(&saved);
+    }
+
+    void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CKeyPress escape;
+        escape.key = Qt::Key_Escape;
+        preferences_t saved;
+        CPrefWind::GetCurrentPrefs(&saved);
+        CPreferences::SetCMVForTesting(true);  // the option belongs to extended mode
+        for (bool on : {false, true}) {
+            preferences_t block = saved;
+            block.escHidesZorvi = on ? 1 : 0;
+            CPrefWind::RevertPrefs(&block);
+            QCOMPARE(app.HandleKeyPress(escape), on);
+            if (!on)
+                QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
+        }
+        CPrefWind::RevertPrefs(&saved);
+        CPreferences::SetCMVForTesting(false);
+        app.Quit();
     }
 
     void aDefaultOrBlankNicknameIsRefused() {
