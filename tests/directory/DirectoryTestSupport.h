@@ -20,28 +20,8 @@
 
 #include "directory/ReflectorRecord.h"
 #include "foundation/ChildProcess.h"
-
-// A private HOME with its XDG folders, removed again at the end.
-class TempHome {
-public:
-    TempHome() {
-        char pattern[] = "/tmp/zorvi-directory-XXXXXX";
-        fRoot = mkdtemp(pattern);
-        setenv("HOME", fRoot.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
-        setenv("XDG_STATE_HOME", (fRoot + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (fRoot + "/cache").c_str(), 1);
-        setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
-    }
-    ~TempHome() { std::system(("rm -rf '" + fRoot + "'").c_str()); }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-
-    const std::string& Root() const { return fRoot; }
-
-private:
-    std::string fRoot;
-};
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempHome.h"
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -53,65 +33,6 @@ inline std::string ReadFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// python3 -m http.server on 127.0.0.1 and a free port, serving a folder; ended by its PID.
-class LocalWebServer {
-public:
-    explicit LocalWebServer(const std::string& folder) : fPort(FreePort()) {
-        fWords = {"/usr/bin/python3", "-m",          "http.server", "--bind",
-                  "127.0.0.1",        "--directory", folder,        std::to_string(fPort)};
-        for (std::string& word : fWords)
-            fArgv.push_back(word.data());
-        fArgv.push_back(nullptr);
-        fParams.path = fArgv[0];
-        fParams.argv = fArgv.data();
-        if (runhelper(&fParams) != 0)
-            return;
-        // Waiting for a child to bind its port, not for a periodical.
-        for (int attempt = 0; attempt < 3000 && !Accepts(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~LocalWebServer() {
-        if (fParams.pid > 0) {
-            kill(fParams.pid, SIGTERM);
-            wait_helper(fParams.pid, nullptr);
-        }
-    }
-    LocalWebServer(const LocalWebServer&) = delete;
-    LocalWebServer& operator=(const LocalWebServer&) = delete;
-
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(fPort) + path;
-    }
-    bool Accepts() const {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(fPort));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        close(fd);
-        return ok;
-    }
-
-private:
-    static int FreePort() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        return ntohs(address.sin_port);
-    }
-
-    int fPort;
-    std::vector<std::string> fWords;
-    std::vector<char*> fArgv;
-    helper_params_t fParams;
-};
 
 // The records of a database file as Berkeley DB's own dump tool lists them (hex format: a
 // key line, then a value line), in the tool's order.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/ChildProcess.h"
+#include "tests/support/LocalServer.h"
 
 namespace {
 
@@ -48,62 +49,6 @@ server.daemon_threads = True
 server.serve_forever()
 )PY";
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    return ok;
-}
-
-// A python3 server on 127.0.0.1, ended by its process id.
-class Server {
-public:
-    explicit Server(std::vector<std::string> words) : fPort(FreePort()) {
-        words.push_back(std::to_string(fPort));
-        fWords = std::move(words);
-        for (std::string& word : fWords)
-            fArgv.push_back(word.data());
-        fArgv.push_back(nullptr);
-        fParams.path = fArgv[0];
-        fParams.argv = fArgv.data();
-        if (runhelper(&fParams) != 0)
-            return;
-        for (int attempt = 0; attempt < 1500 && !Accepts(fPort); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~Server() {
-        if (fParams.pid > 0) {
-            kill(fParams.pid, SIGTERM);
-            wait_helper(fParams.pid, nullptr);
-        }
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(fPort) + path;
-    }
-
-private:
-    int fPort;
-    std::vector<std::string> fWords;
-    std::vector<char*> fArgv;
-    helper_params_t fParams;
-};
-
 class WebFetchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -112,9 +57,9 @@ protected:
         std::ofstream(sFolder + "/list.txt") << "reflector one\nreflector two\n";
         std::ofstream(sFolder + "/exact.bin") << std::string(2048, 'e');
         std::ofstream(sFolder + "/server.py") << kScript;
-        sFiles = new Server({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                             "--directory", sFolder});
-        sScripted = new Server({"/usr/bin/python3", sFolder + "/server.py"});
+        sFiles = new CLocalServer({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
+                                   "--directory", sFolder});
+        sScripted = new CLocalServer({"/usr/bin/python3", sFolder + "/server.py"});
     }
     static void TearDownTestSuite() {
         delete sFiles;
@@ -129,8 +74,8 @@ protected:
     }
 
     static inline std::string sFolder;
-    static inline Server* sFiles = nullptr;
-    static inline Server* sScripted = nullptr;
+    static inline CLocalServer* sFiles = nullptr;
+    static inline CLocalServer* sScripted = nullptr;
     web_fetch_limits_t fSaved;
 };
 
@@ -165,7 +110,7 @@ TEST_F(WebFetchTest, ErrorPageComesBackWithItsStatus) {
 TEST_F(WebFetchTest, ClosedPortFails) {
     std::vector<uint8_t> buffer = {'x'};
     long status = 7;
-    std::string url = "http://127.0.0.1:" + std::to_string(FreePort()) + "/";
+    std::string url = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
     EXPECT_EQ(get_url(url.c_str(), &buffer, nullptr, &status), -1);
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(status, 0);
