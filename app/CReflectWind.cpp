@@ -323,6 +323,8 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
                                  .arg(MacRomanToQString(target.description))
                                  .arg(fConnectTimeout);
     } else {
+        fSeenPackets = fSession->GetNetStats().recvPackets;
+        fLastReceiveMs = NowMillis();
         record.access_count += 1;
         record.last_access = static_cast<int32_t>(std::time(nullptr));
     }
@@ -477,9 +479,26 @@ void CReflectWind::ReleaseDrained(bool wait) {
     });
 }
 
+bool CReflectWind::SessionTimedOut() {
+    if (!fSession || fConnecting || !fSession->IsConnected())
+        return false;
+    const uint32_t packets = fSession->GetNetStats().recvPackets;
+    const int64_t now = NowMillis();
+    if (packets != fSeenPackets) {
+        fSeenPackets = packets;
+        fLastReceiveMs = now;
+        return false;
+    }
+    // No time-out set means none: a zero must not end every session at once.
+    const int32_t timeout = CPrefWind::GetSessionTimeout();
+    return timeout > 0 && now - fLastReceiveMs >= int64_t(timeout) * 1000;
+}
+
 void CReflectWind::DoSpendTime() {
     if (!fDraining.empty())
         ReleaseDrained(false);
+    if (SessionTimedOut())
+        DoDisconnect(true);
     if (fDisconnectSoon) {
         fDisconnectSoon = false;
         if (!fConnecting)

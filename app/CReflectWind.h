@@ -100,6 +100,8 @@ private:
     void ShowConnected(bool connected);
     // Releases the drained sessions; with `wait`, first waits (bounded) for all of them.
     void ReleaseDrained(bool wait);
+    // True when a running session has heard nothing for the session time-out.
+    bool SessionTimedOut();
     // A notice (dialog 158) the user answers before anything goes on.
     void RunNotice(const QString& text);
     bool ReadNumber(QLineEdit* field, long minimum, long maximum, long* value);
@@ -154,6 +156,9 @@ private:
     bool fClosing = false;
     bool fSettingsSaved = false;
     int64_t fConnectStartMs = 0;
+    // What the session had received when last looked at, and when that changed.
+    uint32_t fSeenPackets = 0;
+    int64_t fLastReceiveMs = 0;
     int fConnectTimeout = 0;
     std::unique_ptr<CDialogHandler> fConnectHandler;
     QString fPendingNotice;

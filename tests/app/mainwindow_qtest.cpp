@@ -211,6 +211,31 @@ private slots:
         app.Quit();
     }
 
+    void aReflectorFallingSilentEndsTheSessionAfterTheTimeout() {
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {});
+        QVERIFY(port > 0);
+        preferences_t saved;
+        CPrefWind::GetCurrentPrefs(&saved);
+        preferences_t quick = saved;
+        quick.sessionTimeout = 2;
+        CPrefWind::RevertPrefs(&quick);
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        FillEntry(main, QStringLiteral("Falls silent"),
+                  QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
+        Pane<QPushButton>(main, "CONN")->click();
+        QVERIFY(main->IsConnected());
+        reflector.WriteLine("silence");
+        QVERIFY(!reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!main->IsConnected(), kEventMs);
+        QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
+        app.Quit();
+        CPrefWind::RevertPrefs(&saved);
+    }
+
     void failedConnectionsEndInClearNotices() {
         struct Case {
             const char* name;
