@@ -2,8 +2,17 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "audio/AudioCodecIds.h"
+#include "audio/CAudioSinkSlot.h"
+#include "audio/CWaveFile.h"
+#include "cli/AudioCodecs.h"
+#include "cli/CAudioRecorder.h"
+#include "cli/CAudioSender.h"
 #include "cli/JsonLine.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
@@ -38,9 +47,46 @@ JsonLine Participant(std::string_view event, const CClient& client) {
     return line;
 }
 
+constexpr int kSpeechRate = 8000;
+constexpr int64_t kAudioQuietMs = 1000;  // no audio this long: the participant stopped
+
 }  // namespace
 
 CCliClient::CCliClient(cli_options_t options) : fOptions(std::move(options)) {}
+
+int CCliClient::PrepareAudio(std::string* error) {
+    if (!fOptions.sendAudio.empty()) {
+        wave_t wave;
+        if (ReadWaveFile(fOptions.sendAudio, &wave) != 0) {
+            *error =
+                "--send-audio: not a readable 16-bit or float wave file: " + fOptions.sendAudio;
+            return -1;
+        }
+        if (wave.sampleRate != kSpeechRate || wave.Frames() == 0) {
+            *error = "--send-audio wants speech at 8000 Hz (this file has " +
+                     std::to_string(wave.sampleRate) + " Hz and " + std::to_string(wave.Frames()) +
+                     " frames)";
+            return -1;
+        }
+        fSpeech.resize(wave.Frames());
+        for (size_t frame = 0; frame < fSpeech.size(); ++frame) {
+            int sum = 0;
+            for (int channel = 0; channel < wave.channels; ++channel)
+                sum += wave.samples[frame * size_t(wave.channels) + size_t(channel)];
+            fSpeech[frame] = int16_t(sum / wave.channels);
+        }
+    }
+    if (!fOptions.recordAudio.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(fOptions.recordAudio, failure);
+        if (!std::filesystem::is_directory(fOptions.recordAudio, failure) ||
+            access(fOptions.recordAudio.c_str(), W_OK | X_OK) != 0) {
+            *error = "--record-audio: cannot write into the folder " + fOptions.recordAudio;
+            return -1;
+        }
+    }
+    return 0;
+}
 
 CCliClient::~CCliClient() {
     DoStopRepeating();
@@ -78,6 +124,16 @@ int CCliClient::Run(CPlainLoop& loop) {
     fSession->RefAdd();  // ours, besides the session's own
     fSession->Roster().SetObserver(this);
     fSession->SetSendMode(0);
+    if (!fOptions.recordAudio.empty())
+        fSession->Roster().SetAudioDecoderFactory(MakeAudioDecoder);
+    // Talking or listening makes us audio-capable: our records announce the codec we send.
+    if (!fOptions.sendAudio.empty()) {
+        fSession->SetAudioComponent(uint8_t(GetAnnouncedCodec(fOptions.codecSelection)));
+        fSender =
+            std::make_unique<CAudioSender>(*fSession, fOptions.codecSelection, std::move(fSpeech));
+    } else if (!fOptions.recordAudio.empty()) {
+        fSession->SetAudioComponent(uint8_t(kAudioCodecNone));
+    }
 
     fStartDeadlineMs = NowMillis() + int64_t(fOptions.timeoutSeconds) * 1000;
     if (fSession->StartSession(IdleWhileStarting, this) != 0) {
@@ -105,6 +161,8 @@ int CCliClient::Run(CPlainLoop& loop) {
 
 void CCliClient::Finish(const std::string& reason) {
     DoStopRepeating();
+    if (fSender)
+        fSender->Stop();  // its threads send through the session
     if (fSession) {
         // The close records go out now; the drain that follows runs on its own thread.
         fSession->Close(true);
@@ -133,6 +191,83 @@ void CCliClient::DoSpendTime() {
             break;
         Obey(command);
     }
+    if (!fDisconnect)
+        PollAudio();
+}
+
+void CCliClient::PollAudio() {
+    // Our talk starts once somebody listens, so that none of it is spoken to nobody.
+    if (fSender && fSender->GetStartMs() == 0 && fSession->HasListeners()) {
+        if (fSender->Start() != 0) {
+            Emit(JsonLine("error")
+                     .Text("error",
+                           "cannot open the " + CodecName(fOptions.codecSelection) + " encoder")
+                     .Finish());
+            fSender.reset();
+        } else {
+            Emit(JsonLine("audio-send")
+                     .Text("state", "started")
+                     .Text("codec", CodecName(fOptions.codecSelection))
+                     .Integer("start_ms", fSender->GetStartMs())
+                     .Finish());
+        }
+    }
+    if (fSender && fSender->IsFinished() && !fSendReported) {
+        fSendReported = true;
+        Emit(JsonLine("audio-send")
+                 .Text("state", "finished")
+                 .Text("codec", CodecName(fOptions.codecSelection))
+                 .Integer("frames", fSender->GetFrames())
+                 .Integer("datagrams", fSender->GetDatagrams())
+                 .Finish());
+    }
+
+    const int64_t now = NowMillis();
+    fSession->Roster().ForEach([&](CClient& client) {
+        heard_t& heard = fHeard[client.GetAddress()];
+        if (client.GetAudioDatagrams() != heard.datagrams) {
+            heard.datagrams = client.GetAudioDatagrams();
+            heard.changedMs = now;
+            if (!heard.active) {
+                heard.active = true;
+                ReportHeard(client, "started");
+            }
+        } else if (heard.active && now - heard.changedMs >= kAudioQuietMs) {
+            heard.active = false;
+            ReportHeard(client, "stopped");
+        }
+    });
+}
+
+void CCliClient::ReportHeard(CClient& client, const char* state) {
+    JsonLine line("audio");
+    line.MacText("participant", client.GetUserName())
+        .Text("address", AddressToDotted(client.GetAddress()))
+        .Text("codec", CodecName(client.GetAudioCodec()))
+        .Integer("datagrams", client.GetAudioDatagrams())
+        .Integer("losses", client.GetAudioLosses())
+        .Text("state", state);
+    if (auto it = fRecorders.find(client.GetAddress()); it != fRecorders.end()) {
+        line.Text("file", it->second->GetPath());
+        // When the first sound was played, on the clock every process of this machine shares.
+        if (const int64_t first = it->second->GetStartMs(); first > 0)
+            line.Integer("first_ms", first);
+    }
+    Emit(line.Finish());
+}
+
+std::string CCliClient::RecordingPath(const CClient& client) const {
+    const std::filesystem::path folder(fOptions.recordAudio);
+    const std::string file = RecordingFileName(MacRomanToUtf8(client.GetUserName()));
+    std::string path = (folder / file).string();
+    for (const auto& [address, recorder] : fRecorders) {
+        if (recorder->GetPath() == path) {
+            // Two participants of one name: the address tells them apart.
+            const std::string stem = file.substr(0, file.size() - 4);
+            return (folder / (stem + "-" + AddressToDotted(client.GetAddress()) + ".wav")).string();
+        }
+    }
+    return path;
 }
 
 void CCliClient::Obey(const std::string& command) {
@@ -210,6 +345,11 @@ int CCliClient::AskAddressMismatch(uint32_t, uint32_t) {
 
 void CCliClient::ClientArrived(CClient& client) {
     Emit(Participant("participant-joined", client).Finish());
+    if (fOptions.recordAudio.empty())
+        return;
+    auto recorder = std::make_unique<CAudioRecorder>(RecordingPath(client));
+    client.GetAudioSink().Set(recorder.get());
+    fRecorders[client.GetAddress()] = std::move(recorder);
 }
 
 void CCliClient::ClientChanged(CClient& client) {
@@ -217,6 +357,14 @@ void CCliClient::ClientChanged(CClient& client) {
 }
 
 void CCliClient::ClientLeaving(CClient& client, ELeave reason) {
+    client.GetAudioSink().Set(nullptr);  // waits for a delivery in progress
+    if (fHeard.count(client.GetAddress()) && client.GetAudioDatagrams() > 0)
+        ReportHeard(client, "ended");
+    fHeard.erase(client.GetAddress());
+    if (auto it = fRecorders.find(client.GetAddress()); it != fRecorders.end()) {
+        it->second->Close();
+        fRecorders.erase(it);
+    }
     if (reason == ELeave::kSessionEnded)
         return;
     Emit(JsonLine("participant-left")

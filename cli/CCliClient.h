@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 #include "foundation/CPeriodical.h"
@@ -13,6 +16,8 @@
 #include "session/engine/IChatSink.h"
 #include "session/engine/ISessionHost.h"
 
+class CAudioRecorder;
+class CAudioSender;
 class CConnection;
 class CPlainLoop;
 
@@ -28,6 +33,8 @@ public:
     explicit CCliClient(cli_options_t options);
     ~CCliClient() override;
 
+    // Reads the speech to send and makes the recording folder: 0, or -1 and why.
+    int PrepareAudio(std::string* error);
     // Joins, runs until quit, end of input or the session ends; the exit status.
     int Run(CPlainLoop& loop);
 
@@ -41,6 +48,9 @@ private:
     void Obey(const std::string& command);
     void EmitStats();
     void Finish(const std::string& reason);
+    void PollAudio();
+    void ReportHeard(CClient& client, const char* state);
+    std::string RecordingPath(const CClient& client) const;
 
     // ISessionHost
     void HostNotFound(std::string_view host) override;
@@ -92,4 +102,16 @@ private:
 
     std::mutex fCommandsLock;
     std::deque<std::string> fCommands;
+
+    // Audio: what we talk, and what each participant was heard saying.
+    struct heard_t {
+        int datagrams = 0;
+        int64_t changedMs = 0;
+        bool active = false;
+    };
+    std::vector<int16_t> fSpeech;
+    std::unique_ptr<CAudioSender> fSender;
+    bool fSendReported = false;
+    std::map<uint32_t, std::unique_ptr<CAudioRecorder>> fRecorders;
+    std::map<uint32_t, heard_t> fHeard;
 };

@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "cli/AudioCodecs.h"
+
 namespace {
 
 bool ParseInt(const std::string& text, long low, long high, long& value) {
@@ -34,7 +36,10 @@ std::string CliUsage() {
            "Joins a conference on a reflector without a window, for scripts, bots and tests.\n"
            "Prints one JSON object per line for each event:\n"
            "  connected, participant-joined, participant-updated, participant-left,\n"
-           "  chat (sender, target, text), motd, refused, stats, closed.\n"
+           "  chat (sender, target, text), motd, refused, stats, closed,\n"
+           "  audio (participant, codec, datagrams, losses, state started/stopped/ended,\n"
+           "  first_ms), audio-send (codec, state started/finished, start_ms, datagrams).\n"
+           "  Times *_ms are the machine's monotonic clock in milliseconds.\n"
            "Reads commands on standard input, one per line:\n"
            "  chat TEXT            say TEXT to everybody\n"
            "  private NAME TEXT    say TEXT to the participant called NAME only\n"
@@ -50,6 +55,12 @@ std::string CliUsage() {
            "  --bind ADDRESS         local IPv4 address to use (several clients on one host)\n"
            "  --timeout SECONDS      give up when the reflector does not answer (default 30)\n"
            "  --ttl SECONDS          drop participants silent this long (default 30)\n"
+           "  --send-audio FILE.wav  talk: speech from a 16-bit or float wave file at 8000 Hz\n"
+           "                         (channels are mixed), sent in real time from the moment\n"
+           "                         a participant listens; needs --codec\n"
+           "  --codec NAME           codec to send with: g711u, g711a, g723-5.3, g723-6.3, g729\n"
+           "  --record-audio DIR     listen: each participant's decoded audio is written to\n"
+           "                         DIR/NAME.wav (DIR is made if missing)\n"
            "  --help                 this text\n"
            "\n"
            "Exit status: 0 after a session, 1 when joining failed, 2 for a bad command line.\n";
@@ -93,11 +104,26 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
             if (!ParseInt(value, 1, 3600, number))
                 return refuse(option + " wants seconds from 1 to 3600");
             (option == "--timeout" ? options.timeoutSeconds : options.ttlSeconds) = int(number);
+        } else if (option == "--send-audio" || option == "--record-audio") {
+            if (value.empty())
+                return refuse(option + " wants a " +
+                              (option == "--send-audio" ? "wave file" : "folder"));
+            (option == "--send-audio" ? options.sendAudio : options.recordAudio) = value;
+        } else if (option == "--codec") {
+            const std::optional<int> selection = CodecSelectionForName(value);
+            if (!selection)
+                return refuse("--codec wants g711u, g711a, g723-5.3, g723-6.3 or g729, not: " +
+                              value);
+            options.codecSelection = *selection;
         } else {
             return refuse("unknown option: " + option);
         }
     }
     if (options.host.empty())
         return refuse("--connect HOST is required");
+    if (!options.sendAudio.empty() && options.codecSelection < 0)
+        return refuse("--send-audio needs --codec NAME");
+    if (options.sendAudio.empty() && options.codecSelection >= 0)
+        return refuse("--codec is for --send-audio FILE.wav");
     return {options, {}};
 }

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
 
     CPlainLoop loop(CRepeaterLoop::Main());
     CCliClient client(*parsed.options);
+    std::string audioError;
+    if (client.PrepareAudio(&audioError) != 0) {
+        std::fprintf(stderr, "zorvi-cli: %s\n", audioError.c_str());
+        return 2;
+    }
     std::thread([&client] {
         std::string line;
         while (std::getline(std::cin, line)) {

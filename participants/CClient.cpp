@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/CAudioDatagram.h"
+#include "audio/CAudioSinkSlot.h"
 #include "foundation/CClock.h"
 #include "foundation/ResourceStrings.h"
 #include "participants/CClientList.h"
@@ -17,6 +19,9 @@ constexpr uint8_t kRtpAudioPayload = 4;
 constexpr uint8_t kRtpVideoPayload = 34;
 constexpr uint8_t kRtpVideoPayloadDynamic = 101;
 
+// A jump in audio sequence numbers beyond this is a restart, not a loss.
+constexpr uint32_t kAudioLossWindow = 1000;
+
 }  // namespace
 
 CClient::CClient(CClientList& roster, IRosterContext& context, uint32_t address)
@@ -25,12 +30,29 @@ CClient::CClient(CClientList& roster, IRosterContext& context, uint32_t address)
       fAddress(address),
       fJoinedMicros(NowMicros()),
       fLastHeardMicros(fJoinedMicros),
-      fViewingWish(context.AutoOpenVideo()) {
+      fViewingWish(context.AutoOpenVideo()),
+      fAudioSink(new CAudioSinkSlot),
+      fAudio([&roster](int codecId) { return roster.MakeAudioDecoder(codecId); }, fAudioSink) {
     DoStartRepeating(1.0);
 }
 
 CClient::~CClient() {
     DoStopRepeating();
+    fAudio.CleanupAudio();
+    fAudioSink->RefDel();
+}
+
+int CClient::AddAudio(std::span<const uint8_t> datagram) {
+    audio_datagram_t parsed{};
+    if (ParseAudioDatagram(datagram.data(), datagram.size(), &parsed) != 0)
+        return -1;
+    // Datagrams of one send share a number; a sender that starts again counts from 0.
+    const uint32_t gap = parsed.seqNum - fLastAudioSeq;
+    if (fAudioDatagrams > 0 && gap > 1 && gap < kAudioLossWindow)
+        fAudioLosses += int(gap - 1);
+    fLastAudioSeq = parsed.seqNum;
+    ++fAudioDatagrams;
+    return fAudio.AddAudio(datagram.data(), datagram.size());
 }
 
 bool CClient::OCIsOld(const opencontinue_t& record) {

@@ -2,14 +2,18 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "audio/CParticipantAudio.h"
 
 #include "foundation/CPeriodical.h"
 #include "foundation/CRate.h"
 #include "participants/CMessageRegister.h"
 #include "session/OpenContinue.h"
 
+class CAudioSinkSlot;
 class CClientList;
 class IRosterContext;
 
@@ -104,6 +108,21 @@ public:
     void CountFrameAbandoned() { ++fFramesAbandoned; }
     void CountDecodeFailure() { ++fDecodeFailures; }
 
+    // Audio: the codec the participant announced (block 28) or sent last, and the decoder
+    // that plays what it sends into its sink. Decoders come from the roster's factory.
+    void SetAudioData(const uint8_t* block, int size) { fAudio.SetAudioData(block, size); }
+    int GetAudioCodec() const { return fAudio.GetAudioCodec(); }
+    void OpenAudioCodec(int codecId) { fAudio.OpenAudioCodec(codecId); }
+    // Main thread: one audio datagram from this participant; 0 when its decoder took it.
+    int AddAudio(std::span<const uint8_t> datagram);
+    void CleanupAudio() { fAudio.CleanupAudio(); }
+    bool HasAudioDecoder() const { return fAudio.HasDecoder(); }
+    // Where the decoded audio goes; the owner installs a sink (none drops it).
+    CAudioSinkSlot& GetAudioSink() { return *fAudioSink; }
+    // Audio datagrams received, and those missing by their sequence numbers.
+    int GetAudioDatagrams() const { return fAudioDatagrams; }
+    int GetAudioLosses() const { return fAudioLosses; }
+
     void DoSpendTime() override;
 
 private:
@@ -155,4 +174,10 @@ private:
     CMessageRegister fRequestedItems;
     int fItemsRequested = 0;
     int fRetransmissionsSent = 0;
+
+    CAudioSinkSlot* fAudioSink;  // one reference; the decoder takes its own
+    CParticipantAudio fAudio;
+    int fAudioDatagrams = 0;
+    int fAudioLosses = 0;
+    uint32_t fLastAudioSeq = 0;
 };

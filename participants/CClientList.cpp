@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/CAudioDatagram.h"
 #include "foundation/CClock.h"
 #include "participants/CClient.h"
 #include "participants/IRosterContext.h"
@@ -70,8 +71,28 @@ void CClientList::UpdateClient(std::span<const uint8_t> datagram) {
         client->SetVersionData(*record->versionData);
     for (const rtpsource_t& source : record->rtpSources)
         client->SetSSRC(source.payload_type, source.ssrc);
+    // Every audio block counts, as sent: one of the wrong size is the participant's to ignore.
+    for (const oc_block_t& block : WalkOpenContinueBlocks(datagram, fixed.entry_count)) {
+        if (block.type == kBlockAudio)
+            client->SetAudioData(block.payload.data(), int(block.payload.size()));
+    }
     if (arriving)
         ClientArrived(*client);
+}
+
+int CClientList::AddAudio(std::span<const uint8_t> datagram) {
+    audio_datagram_t parsed{};
+    if (ParseAudioDatagram(datagram.data(), datagram.size(), &parsed) != 0)
+        return -1;
+    // Records are removed on the main thread only, so the lock covers just the search.
+    CClient* client = FindClient(parsed.srcAddress, false);
+    if (!client)
+        return -1;
+    return client->AddAudio(datagram);
+}
+
+CAudioCodec* CClientList::MakeAudioDecoder(int codecId) const {
+    return fDecoderFactory ? fDecoderFactory(codecId) : nullptr;
 }
 
 CClient* CClientList::FindClient(uint32_t address, bool create) {

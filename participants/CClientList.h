@@ -14,6 +14,7 @@
 #include "participants/IRosterObserver.h"
 #include "session/OpenContinue.h"
 
+class CAudioCodec;
 class CClient;
 class IRosterContext;
 
@@ -34,6 +35,17 @@ public:
 
     // Applies a received open/continue record that passed the length checks.
     void UpdateClient(std::span<const uint8_t> datagram);
+
+    // Main thread: one audio datagram, handed to the participant at its source address (none
+    // is created); 0 when that participant's decoder took it.
+    int AddAudio(std::span<const uint8_t> datagram);
+    // Makes the participants' audio decoders (a closed codec holding one reference, or null
+    // for an id without one); without a factory no audio is decoded.
+    using AudioDecoderFactory = std::function<CAudioCodec*(int codecId)>;
+    void SetAudioDecoderFactory(AudioDecoderFactory factory) {
+        fDecoderFactory = std::move(factory);
+    }
+    CAudioCodec* MakeAudioDecoder(int codecId) const;
 
     CClient* FindClient(uint32_t address, bool create);
     CClient* FindClientBySSRC(uint8_t payloadType, uint32_t identifier);
@@ -78,4 +90,5 @@ private:
     bool fDirty = true;
     uint32_t fLastExpiryTick;
     uint32_t fLastRefreshTick = 0;
+    AudioDecoderFactory fDecoderFactory;
 };

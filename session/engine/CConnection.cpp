@@ -94,6 +94,8 @@ void CConnection::InstallHandlers() {
                            [this](const korvana_hdr_t&, auto d) { fChat->DoChatMessage(d); });
     fDispatcher.SetHandler(kDataTypeSupervisor,
                            [this](const korvana_hdr_t&, auto d) { fChat->DoSupervisor(d); });
+    fDispatcher.SetHandler(kDataTypeAudio,
+                           [this](const korvana_hdr_t&, auto d) { fRoster->AddAudio(d); });
 }
 
 void CConnection::SetRates(double minSend, double maxSend, double minRecv, double maxRecv) {
@@ -268,6 +270,31 @@ int CConnection::SendTo(std::span<const uint8_t> datagram, bool bypass) {
     return sent;
 }
 
+int CConnection::SendAudio(const uint8_t* data, int length, int codec, uint32_t timestamp) {
+    if (!data || length <= 0)
+        return -1;
+    std::lock_guard<std::mutex> lock(fAudioLock);
+    if (!IsConnected() || !HasListeners())
+        return -1;
+    uint8_t header[kKorvanaHeaderSize];
+    EncodeHeader(BuildHeader(fTarget.port, 0, kDataTypeAudio), header);
+    const size_t maxPacket = size_t(fMaxPacketLength.GetMaxPacketLength());
+    return fAudioWriter.Send(header, maxPacket, {data, size_t(length)}, codec, fTarget.conferenceId,
+                             timestamp, [this](const uint8_t* datagram, size_t bytes) {
+                                 SendData({datagram, bytes}, false, kAudioPriority);
+                             });
+}
+
+bool CConnection::HasListeners() {
+    if (fClosing)
+        return false;
+    return fRoster->CountAudioListeners() > 0;
+}
+
+void CConnection::SetAudioComponent(std::optional<uint8_t> announcedCodec) {
+    fAnnouncedCodec = announcedCodec ? int(*announcedCodec) : -1;
+}
+
 bool CConnection::SendOpenContinue(uint16_t message) {
     const uint32_t now = uptime();
     const uint32_t sentBytes = fSentBytes.load();
@@ -292,6 +319,10 @@ bool CConnection::SendOpenContinue(uint16_t message) {
     build.versionText = fVersionText;
     build.rateReport = fRates.RateReport(measuredSend, measuredRecv);
     build.maxLength = size_t(fMaxPacketLength.GetMaxPacketLength());
+    if (const int announced = fAnnouncedCodec.load(); announced >= 0) {
+        build.hasAudio = true;
+        build.audioDescription = std::array<uint8_t, kAudioDescriptionSize>{uint8_t(announced)};
+    }
     std::array<uint8_t, 2048> buffer;
     const size_t length = BuildOpenContinue(build, buffer);
     const std::span<const uint8_t> record(buffer.data(), length);
@@ -411,6 +442,7 @@ void CConnection::Close(bool async) {
     fHost.SessionClosing();
 
     fClosing = true;
+    { std::lock_guard<std::mutex> wait(fAudioLock); }  // an audio send in progress ends first
     fInputQueue.Close();
     fOutputQueue.Close();
     fSendQueue.Close();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/CAudioDatagram.h"
 #include "foundation/CPeriodical.h"
 #include "foundation/CQueue.h"
 #include "foundation/CReference.h"
@@ -47,6 +48,7 @@ struct session_target_t {
 class CConnection : public CReference, public CPeriodical, private IAddressMismatchHost {
 public:
     static constexpr uint32_t kOpenContinuePriority = 1000;
+    static constexpr uint32_t kAudioPriority = 2000;
     static constexpr uint32_t kAnnounceTicks = 179;
     static constexpr int kDrainSeconds = 3;
 
@@ -71,6 +73,17 @@ public:
     int SendData(std::span<const uint8_t> datagram, bool advance, uint32_t priority);
     // Sends at once through the protocol socket, paced unless `bypass`; bytes or -1.
     int SendTo(std::span<const uint8_t> datagram, bool bypass);
+
+    // Encoder thread: encoded frames as audio datagrams, all of one call under one audio
+    // sequence number and time stamp. Nothing goes while not connected, while closing or
+    // while nobody listens; the number of datagrams queued, or -1.
+    int SendAudio(const uint8_t* data, int length, int codec, uint32_t timestamp);
+    // False while closing; else whether any participant asks for our audio.
+    bool HasListeners();
+    // The audio component: while it exists our records carry its announced codec (block 28)
+    // and the audio capability bits; nothing removes them.
+    void SetAudioComponent(std::optional<uint8_t> announcedCodec);
+    uint32_t GetAudioSequence() const { return fAudioWriter.GetAudioSeq(); }
 
     void DoSpendTime() override;
 
@@ -162,6 +175,11 @@ private:
     COCChangeDetector fChangeDetector;
     std::unique_ptr<CClientList> fRoster;
     std::unique_ptr<CChatTransport> fChat;
+
+    // Audio: the encoder thread sends while the main thread may close.
+    std::mutex fAudioLock;
+    CAudioDatagramWriter fAudioWriter;
+    std::atomic<int> fAnnouncedCodec{-1};  // -1: no audio component
 
     // Traffic we sent, and the baselines of the rate block in our record.
     std::atomic<uint32_t> fSentBytes{0};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "audio/AudioCodecIds.h"
+#include "cli/CAudioRecorder.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonLine.h"
 
@@ -19,6 +21,30 @@ TEST(CliOptions, GoodCommandLines) {
     EXPECT_TRUE(ParseCliOptions({"--help"}).options->help);
 }
 
+TEST(CliOptions, AudioOptionsNameTheirCodec) {
+    const struct {
+        const char* name;
+        int selection;
+    } codecs[] = {{"g711u", kAudioCodecUlaw},
+                  {"g711a", kAudioCodecAlaw},
+                  {"g723-5.3", kAudioCodecG723_53},
+                  {"g723-6.3", kAudioCodecG723_63},
+                  {"g729", kAudioCodecG729}};
+    for (const auto& codec : codecs) {
+        auto parsed = ParseCliOptions(
+            {"--connect", "host", "--send-audio", "talk.wav", "--codec", codec.name});
+        ASSERT_TRUE(parsed.options) << codec.name << ": " << parsed.error;
+        EXPECT_EQ(parsed.options->codecSelection, codec.selection) << codec.name;
+        EXPECT_EQ(parsed.options->sendAudio, "talk.wav");
+    }
+    auto listening = ParseCliOptions({"--connect", "host", "--record-audio", "heard"});
+    ASSERT_TRUE(listening.options);
+    EXPECT_EQ(listening.options->recordAudio, "heard");
+    EXPECT_EQ(listening.options->codecSelection, -1);
+    for (const char* option : {"--send-audio", "--codec", "--record-audio"})
+        EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
+}
+
 TEST(CliOptions, BadCommandLinesSayWhy) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -33,12 +59,39 @@ TEST(CliOptions, BadCommandLinesSayWhy) {
         {"--connect", "host", "--bind", "localhost"},
         {"--connect", "host", "--frobnicate", "1"},
         {"stray"},
+        {"--connect", "host", "--send-audio", "talk.wav"},
+        {"--connect", "host", "--codec", "g711u"},
+        {"--connect", "host", "--send-audio", "talk.wav", "--codec", "g722"},
+        {"--connect", "host", "--send-audio", "talk.wav", "--codec", "G711U"},
+        {"--connect", "host", "--send-audio", "", "--codec", "g711u"},
+        {"--connect", "host", "--record-audio", ""},
+        {"--connect", "host", "--record-audio"},
     };
     for (const auto& arguments : cases) {
         auto parsed = ParseCliOptions(arguments);
         EXPECT_FALSE(parsed.options) << testing::PrintToString(arguments);
         EXPECT_FALSE(parsed.error.empty());
     }
+}
+
+// Names come from the wire: none may leave the recording folder or hide in it.
+TEST(RecordingFileName, StaysInsideItsFolder) {
+    const struct {
+        std::string name;
+        std::string file;
+    } cases[] = {
+        {"alice", "alice.wav"},
+        {"../../etc/passwd", "_._.._etc_passwd.wav"},
+        {"..", "_..wav"},
+        {".hidden", "_hidden.wav"},
+        {"a/b\\c", "a_b_c.wav"},
+        {std::string("tab\there\x7F", 9), "tab_here_.wav"},
+        {"", "participant.wav"},
+        {"caf\xC3\xA9", "caf\xC3\xA9.wav"},
+        {std::string(63, 'x') + "\xC3\xA9", std::string(63, 'x') + ".wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordingFileName(c.name), c.file) << c.name;
 }
 
 TEST(JsonLine, EscapesAndConvertsMacRoman) {

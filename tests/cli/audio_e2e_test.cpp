@@ -1,0 +1,245 @@
+// Speech through the test reflector: one zorvi-cli talks from a wave file, another records
+// what it hears, and the recording is compared with what was said.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/CWaveFile.h"
+#include "tests/peers/CPeerProcess.h"
+
+namespace {
+
+constexpr int kJoinMs = 15'000;
+constexpr int kEventMs = 10'000;
+constexpr int kRate = 8000;
+constexpr int kMaxLagSamples = kRate / 4;
+
+// Runs a program to the end without a shell; true when it exited with 0.
+bool RunTool(const std::vector<std::string>& arguments) {
+    CPeerProcess tool;
+    if (!tool.Start(arguments.front(), {arguments.begin() + 1, arguments.end()}))
+        return false;
+    tool.CloseInput();
+    return tool.WaitForExit(60'000) == 0;
+}
+
+bool HaveTool(const char* path) {
+    return access(path, X_OK) == 0;
+}
+
+struct alignment_t {
+    int lag = 0;  // recording sample = sent sample + lag
+    double correlation = 0;
+};
+
+// The lag within a quarter second that best lines the recording up with what was sent.
+alignment_t Align(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard) {
+    alignment_t best;
+    best.correlation = -2;
+    for (int lag = -kMaxLagSamples; lag <= kMaxLagSamples; ++lag) {
+        double cross = 0, sentEnergy = 0, heardEnergy = 0;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const long j = long(i) + lag;
+            if (j < 0 || j >= long(heard.size()))
+                continue;
+            cross += double(sent[i]) * heard[size_t(j)];
+            sentEnergy += double(sent[i]) * sent[i];
+            heardEnergy += double(heard[size_t(j)]) * heard[size_t(j)];
+        }
+        const double correlation =
+            sentEnergy > 0 && heardEnergy > 0 ? cross / std::sqrt(sentEnergy * heardEnergy) : 0;
+        if (correlation > best.correlation)
+            best = {lag, correlation};
+    }
+    return best;
+}
+
+// Mean SNR of the 30 ms segments that carry speech, each limited to -10..50 dB.
+double SegmentalSnr(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard, int lag) {
+    constexpr size_t kSegment = 240;
+    constexpr double kQuietEnergy = kSegment * 100.0 * 100.0;  // below -50 dBFS: no speech
+    double total = 0;
+    int segments = 0;
+    for (size_t start = 0; start + kSegment <= sent.size(); start += kSegment) {
+        double signal = 0, noise = 0;
+        for (size_t i = start; i < start + kSegment; ++i) {
+            const long j = long(i) + lag;
+            const double other = j >= 0 && j < long(heard.size()) ? heard[size_t(j)] : 0.0;
+            signal += double(sent[i]) * sent[i];
+            noise += (sent[i] - other) * (sent[i] - other);
+        }
+        if (signal < kQuietEnergy)
+            continue;
+        const double snr = noise > 0 ? 10 * std::log10(signal / noise) : 50;
+        total += std::clamp(snr, -10.0, 50.0);
+        ++segments;
+    }
+    return segments > 0 ? total / segments : -100;
+}
+
+struct codec_case_t {
+    const char* codec;
+    const char* announced;  // as the recorder reports it
+    double minSegmentalSnr;
+    double minDelayMs;  // the codec's own delay, found by the alignment
+    double maxDelayMs;
+    double minCorrelation;
+};
+
+class AudioEndToEnd : public ::testing::TestWithParam<codec_case_t> {
+protected:
+    void SetUp() override {
+        if (!HaveTool("/usr/bin/espeak-ng") || !HaveTool("/usr/bin/sox"))
+            GTEST_SKIP() << "espeak-ng and sox make the speech; one of them is missing";
+        char folder[] = "/tmp/zorvi-audio-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir = folder;
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+
+        // Speech at 8 kHz, without dither so that every run compares the same samples.
+        ASSERT_TRUE(RunTool({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
+                             "Audio travels through the reflector. One, two, three, four."}));
+        ASSERT_TRUE(RunTool({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16",
+                             "-c", "1", dir + "/speech.wav"}));
+
+        ASSERT_TRUE(
+            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
+        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
+        ASSERT_FALSE(listening.empty());
+        port = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+    }
+
+    void TearDown() override {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+
+    std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
+                                         std::vector<std::string> extra) {
+        auto client = std::make_unique<CPeerProcess>();
+        std::vector<std::string> arguments = {
+            "--connect",  UniqueLoopbackAddress(1) + ":" + std::to_string(port),
+            "--nickname", name,
+            "--bind",     UniqueLoopbackAddress(host),
+            "--timeout",  "10"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
+        return client;
+    }
+
+    std::string dir;
+    CPeerProcess reflector;
+    int port = 0;
+};
+
+TEST_P(AudioEndToEnd, TheRecordingIsTheSpeechSent) {
+    const codec_case_t& c = GetParam();
+    auto bob = Client("bob", 3, {"--record-audio", dir + "/heard"});
+    ASSERT_FALSE(bob->WaitFor({"\"connected\""}, kJoinMs).empty());
+    auto alice = Client("alice", 2, {"--send-audio", dir + "/speech.wav", "--codec", c.codec});
+
+    // Alice talks once bob listens: all of it, in real time, then bob hears a pause.
+    ASSERT_FALSE(alice->WaitFor({"\"audio-send\"", "\"started\""}, kJoinMs).empty());
+    const std::string sent = alice->WaitFor({"\"audio-send\"", "\"finished\""}, kJoinMs);
+    ASSERT_FALSE(sent.empty());
+    const int datagrams = std::stoi(sent.substr(sent.find("\"datagrams\":") + 12));
+    EXPECT_GT(datagrams, 0);
+    const std::string heard = bob->WaitFor({"\"audio\"", "\"alice\"", "\"stopped\""}, kEventMs);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NE(heard.find(std::string("\"codec\":\"") + c.announced + "\""), std::string::npos)
+        << heard;
+    EXPECT_NE(heard.find("\"datagrams\":" + std::to_string(datagrams) + ","), std::string::npos)
+        << heard;
+    EXPECT_NE(heard.find("\"losses\":0"), std::string::npos) << heard;
+
+    alice->WriteLine("quit");
+    bob->WriteLine("quit");
+    EXPECT_EQ(alice->WaitForExit(kEventMs), 0);
+    EXPECT_EQ(bob->WaitForExit(kEventMs), 0);
+
+    wave_t speech, recording;
+    ASSERT_EQ(ReadWaveFile(dir + "/speech.wav", &speech), 0);
+    ASSERT_EQ(ReadWaveFile(dir + "/heard/alice.wav", &recording), 0);
+    EXPECT_EQ(recording.sampleRate, kRate);
+    EXPECT_EQ(recording.channels, 1);
+    EXPECT_GE(recording.Frames(), speech.Frames() - 240);
+
+    const alignment_t alignment = Align(speech.samples, recording.samples);
+    const double snr = SegmentalSnr(speech.samples, recording.samples, alignment.lag);
+    const double delayMs = alignment.lag * 1000.0 / kRate;
+    std::printf("%s: segmental SNR %.1f dB, delay %.1f ms (%d samples), correlation %.3f\n",
+                c.codec, snr, delayMs, alignment.lag, alignment.correlation);
+    RecordProperty("segmental_snr_db", std::to_string(snr));
+    RecordProperty("delay_ms", std::to_string(delayMs));
+    EXPECT_GE(snr, c.minSegmentalSnr);
+    EXPECT_GE(delayMs, c.minDelayMs);
+    EXPECT_LE(delayMs, c.maxDelayMs);
+    EXPECT_GE(alignment.correlation, c.minCorrelation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, AudioEndToEnd,
+                         ::testing::Values(codec_case_t{"g711u", "g711u", 30.0, 0, 0, 0.99},
+                                           codec_case_t{"g723-6.3", "g723", 6.0, 0, 15, 0.85}),
+                         [](const auto& info) {
+                             std::string name = info.param.codec;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+                             return name;
+                         });
+
+// Values the client cannot use are refused before it joins anything.
+TEST(ZorviCliAudio, BadAudioValuesExitWithStatusTwo) {
+    char folder[] = "/tmp/zorvi-audio-bad-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::vector<int16_t> tone(800, 1000);
+    const std::vector<uint8_t> wave22 = BuildWave(tone.data(), tone.size(), 1, 22050);
+    FILE* file = std::fopen((dir + "/wrong-rate.wav").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(wave22.data(), 1, wave22.size(), file);
+    std::fclose(file);
+    file = std::fopen((dir + "/not-a-wave.wav").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("RIFF but not really", file);
+    std::fclose(file);
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--send-audio", dir + "/missing.wav", "--codec", "g711u"}, "wave file"},
+        {{"--send-audio", dir + "/not-a-wave.wav", "--codec", "g711u"}, "wave file"},
+        {{"--send-audio", dir + "/wrong-rate.wav", "--codec", "g711a"}, "8000 Hz"},
+        {{"--send-audio", dir + "/wrong-rate.wav", "--codec", "opus"}, "--codec wants"},
+        {{"--send-audio", dir + "/wrong-rate.wav"}, "needs --codec"},
+        {{"--record-audio", dir + "/not-a-wave.wav"}, "--record-audio"},
+    };
+    for (const auto& c : cases) {
+        // The message goes to standard error: the shell puts it where the test reads.
+        std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" 2>&1",
+                                              BuildPath("cli/zorvi-cli"), "--connect",
+                                              "127.0.0.1:9"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CPeerProcess cli;
+        ASSERT_TRUE(cli.Start("/bin/sh", arguments));
+        EXPECT_FALSE(cli.WaitFor({c.message}, kEventMs).empty()) << c.arguments[1];
+        EXPECT_EQ(cli.WaitForExit(kEventMs), 2) << c.arguments[1];
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
