@@ -40,7 +40,10 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
     bar->setObjectName(QStringLiteral("MB%1").arg(kMenuBarID));
     const QList<QMenu*> menus = {
         AddMenu(bar, QMenuBar::tr("&File"), 129,
-                {{"&Preferences…", 27},
+                {{"&Import Reflectors…", 1025},
+                 {"&Export Reflectors…", 1026},
+                 {nullptr, 0},
+                 {"&Preferences…", 27},
                  {"Open Chat &Log…", 1027},
                  {nullptr, 0},
                  {"&Close Window", 4},

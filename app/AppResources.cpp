@@ -1,6 +1,7 @@
 #include "app/AppResources.h"
 
 #include "app/CConnectDialog.h"
+#include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "framework/CWindowRegistry.h"
 
@@ -8,7 +9,10 @@ void RegisterAppWindows() {
     CWindowRegistry& registry = CWindowRegistry::Resources();
     registry.RegisterDialog(CConnectDialog::kDialogID,
                             [](CCommander* super) { return new CConnectDialog(super); });
-    for (ResIDT id : {CMessageDialog::kTimedDialogID, CMessageDialog::kNoticeDialogID}) {
+    registry.RegisterDialog(CImportDialog::kDialogID,
+                            [](CCommander* super) { return new CImportDialog(super); });
+    // A reflector's message, a notice, the fetch error and the fetch notice.
+    for (ResIDT id : {ResIDT(129), ResIDT(158), ResIDT(140), ResIDT(147)}) {
         registry.RegisterDialog(id, [](CCommander* super) { return new CMessageDialog(super); });
     }
 }

@@ -9,21 +9,20 @@
 #include "framework/PaneID.h"
 
 CMessageDialog::CMessageDialog(CCommander* superCommander)
-    : CDialogBox(superCommander), fText(new QLabel) {
+    : CDialogBox(superCommander), fText(new QLabel), fButtons(new QDialogButtonBox) {
     fText->setTextFormat(Qt::PlainText);
     fText->setWordWrap(true);
     fText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fText->setMinimumWidth(320);
     SetPaneID(fText, FourCC("TEXT"));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* ok = fButtons->addButton(QDialogButtonBox::Ok);
     SetPaneID(ok, FourCC("OKAY"));
     SetDefaultButtons(ok, nullptr);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fText);
-    layout->addWidget(buttons);
+    layout->addWidget(fButtons);
 
     fDismissTimer.setSingleShot(true);
     connect(&fDismissTimer, &QTimer::timeout, this, [this] { BroadcastMessage(kMsgDismiss, 0); });
@@ -36,6 +35,16 @@ void CMessageDialog::SetMessage(std::string_view title, std::string_view text) {
 void CMessageDialog::SetUtf8Message(const QString& title, const QString& text) {
     setWindowTitle(title);
     fText->setText(text);
+}
+
+void CMessageDialog::AddCancelButton(const QString& okText, const QString& cancelText) {
+    QPushButton* ok = fButtons->button(QDialogButtonBox::Ok);
+    ok->setText(okText);
+    ok->setVisible(!okText.isEmpty());
+    QPushButton* cancel = fButtons->addButton(QDialogButtonBox::Cancel);
+    cancel->setText(cancelText);
+    SetPaneID(cancel, FourCC("CNCL"));
+    SetDefaultButtons(nullptr, cancel);
 }
 
 void CMessageDialog::DismissAfter(int seconds) {

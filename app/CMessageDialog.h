@@ -24,10 +24,14 @@ public:
     // The title and the text, both Mac Roman bytes.
     void SetMessage(std::string_view title, std::string_view text);
     void SetUtf8Message(const QString& title, const QString& text);
+    // Adds a Cancel button (901) beside OK, which then reads `okText`
+    // (an empty text hides it).
+    void AddCancelButton(const QString& okText, const QString& cancelText);
     // Broadcasts 'DSMS' after `seconds` (none when 0 or less).
     void DismissAfter(int seconds);
 
 private:
     QLabel* fText;
+    class QDialogButtonBox* fButtons;
     QTimer fDismissTimer;
 };

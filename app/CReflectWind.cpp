@@ -19,6 +19,7 @@
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
 #include "app/CConnectDialog.h"
+#include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
 #include "app/WindowPlacement.h"
 #include "app/prefs/CPref.h"
@@ -80,7 +81,10 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-CReflectWind::CReflectWind(CCommander* superCommander) : CWindow(superCommander), fDirectory(this) {
+CReflectWind::CReflectWind(CCommander* superCommander)
+    : CWindow(superCommander),
+      fDirectoryUI(std::make_unique<CDirectoryUI>(this, this)),
+      fDirectory(this, fDirectoryUI.get()) {
     setWindowTitle(QStringLiteral("Zorvi"));
     SetHideOnClose(true);
     BuildPanes();
@@ -228,17 +232,30 @@ void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {
 }
 
 bool CReflectWind::ObeyCommand(CommandT command, void* parameter) {
-    if (command == kCommandShowMOTD) {
-        ShowMOTD();
-        return true;
+    switch (command) {
+        case kCommandShowMOTD:
+            ShowMOTD();
+            return true;
+        case kCommandImport:
+            fDirectory.Import();
+            DoSortRefList();
+            return true;
+        case kCommandExport:
+            fDirectory.Export();
+            return true;
+        default:
+            return CWindow::ObeyCommand(command, parameter);
     }
-    return CWindow::ObeyCommand(command, parameter);
 }
 
 void CReflectWind::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark,
                                      uint16_t& mark, std::string& name) {
     if (command == kCommandShowMOTD) {
         enabled = IsConnected();
+        return;
+    }
+    if (command == kCommandImport || command == kCommandExport) {
+        enabled = true;
         return;
     }
     CWindow::FindCommandStatus(command, enabled, usesMark, mark, name);

@@ -17,6 +17,7 @@
 
 class CConnection;
 class CConnectDialog;
+class CDirectoryUI;
 class CDialogHandler;
 class CMessageDialog;
 class CReflectListView;
@@ -43,6 +44,8 @@ public:
     static constexpr ResIDT kWindowID = 134;
     // The menu commands the window obeys itself or answers for.
     static constexpr CommandT kCommandShowMOTD = 1028;
+    static constexpr CommandT kCommandImport = 1025;
+    static constexpr CommandT kCommandExport = 1026;
 
     explicit CReflectWind(CCommander* superCommander);
     ~CReflectWind() override;
@@ -139,6 +142,7 @@ private:
     void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
                       std::string_view text) override;
 
+    std::unique_ptr<CDirectoryUI> fDirectoryUI;
     CReflectList fDirectory;
     CMaxPacketLength fMaxPacketLength;
     CConnection* fSession = nullptr;

@@ -1,17 +1,24 @@
 // The application offscreen: the first start, the commands that need a connection, and
 // connecting from the main window to the test reflector over loopback.
+#include <signal.h>
 #include <sys/stat.h>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "app/AppStrings.h"
 #include "app/CAppearanceApp.h"
 #include "app/CChatPlaceholder.h"
+#include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/prefs/CPref.h"
@@ -42,6 +49,10 @@ public:
         GetEventLoop().Stop();
     }
 };
+
+bool MakeFoldersForTest(const std::string& path) {
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
 
 template <class T>
 T* Pane(QWidget* window, const char (&id)[5]) {
@@ -85,6 +96,31 @@ private:
     QString* fText;
     QTimer fTimer;
 };
+
+// Runs `step` every 20 ms while a command turns the loop itself, until it answers true.
+class CPoller : public QObject {
+public:
+    explicit CPoller(std::function<bool()> step) : fStep(std::move(step)) {
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            if (fStep())
+                fTimer.stop();
+        });
+        fTimer.start(20);
+    }
+
+private:
+    std::function<bool()> fStep;
+    QTimer fTimer;
+};
+
+template <class T>
+T* VisibleTopLevel() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -275,6 +311,74 @@ private slots:
         }
         app.Quit();
         CPrefWind::RevertPrefs(&saved);
+    }
+
+    void importingAWebListFillsTheDirectoryAndAFailedFetchCanBeCancelled() {
+        const std::string folder = fHome.Root() + "/web";
+        QVERIFY(MakeFoldersForTest(folder));
+        std::ofstream(folder + "/list.txt") << "Web One,web1.example.org,3,0,0,0,100,0,50\r\n"
+                                            << "Too short,web2.example.org,1\n"
+                                            << "Web Two,web2.example.org,4,0,0,0,200,0,60\n";
+        CPeerProcess server;
+        QVERIFY(
+            server.Start("/usr/bin/env", {"python3", "-u", "-m", "http.server", "--bind",
+                                          UniqueLoopbackAddress(3), "--directory", folder, "0"}));
+        const std::string serving = server.WaitFor({"Serving HTTP"}, kEventMs);
+        QVERIFY(!serving.empty());
+        const size_t at = serving.find(" port ") + 6;
+        const std::string base = "http://" + UniqueLoopbackAddress(3) + ":" +
+                                 std::to_string(std::stoi(serving.substr(at))) + "/";
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        const int before = Pane<CReflectListView>(main, "REFS")->count();
+
+        // A list that is not there: the error is offered, and cancelled.
+        bool sawError = false;
+        {
+            CPoller script([&] {
+                if (auto* error = VisibleMessageDialog();
+                    error && Pane<QPushButton>(error, "CNCL")) {
+                    sawError = true;
+                    Pane<QPushButton>(error, "CNCL")->click();
+                    return true;
+                }
+                if (auto* dialog = VisibleTopLevel<CImportDialog>()) {
+                    Pane<QLineEdit>(dialog, "SURL")
+                        ->setText(QString::fromStdString(base + "missing.txt"));
+                    Pane<QPushButton>(dialog, "IMPR")->click();
+                }
+                return false;
+            });
+            QVERIFY(main->ObeyCommand(CReflectWind::kCommandImport, nullptr));
+        }
+        QVERIFY(sawError);
+        QCOMPARE(Pane<CReflectListView>(main, "REFS")->count(), before);
+        QVERIFY(!VisibleTopLevel<CImportDialog>());
+
+        // The served list: its two whole entries arrive, the short line is skipped.
+        {
+            CPoller script([&] {
+                auto* dialog = VisibleTopLevel<CImportDialog>();
+                if (!dialog)
+                    return false;
+                Pane<QLineEdit>(dialog, "SURL")->setText(QString::fromStdString(base + "list.txt"));
+                Pane<QCheckBox>(dialog, "OVWR")->setChecked(true);
+                Pane<QPushButton>(dialog, "IMPR")->click();
+                return true;
+            });
+            QVERIFY(main->ObeyCommand(CReflectWind::kCommandImport, nullptr));
+        }
+        QVERIFY(!VisibleTopLevel<CImportDialog>());
+        QCOMPARE(Pane<CReflectListView>(main, "REFS")->count(), before + 2);
+        reflector_t entry;
+        QCOMPARE(main->Directory().GetReflectorByName("Web Two", &entry), 0);
+        QCOMPARE(std::string(entry.address), std::string("web2.example.org"));
+        QCOMPARE(int(entry.conf_id), 4);
+        QCOMPARE(main->Directory().GetReflectorByName("Too short", &entry), -1);
+        app.Quit();
+        server.Kill(SIGTERM);
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {
