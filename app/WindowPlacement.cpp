@@ -17,6 +17,12 @@ std::string Key(const char* prefix, ResIDT windowID) {
 }
 
 // The legacy record: top, left, bottom, right as 16-bit numbers.
+constexpr ResIDT kClientListWindowID = 131;
+constexpr ResIDT kChatWindowID = 133;
+constexpr ResIDT kMainWindowID = 134;
+constexpr int kMainAboveChat = 344;  // the main window stands this much above the chat's top
+constexpr int kClientListOffset = 512;
+
 struct legacy_rect_t {
     int16_t top, left, bottom, right;
 };
@@ -57,14 +63,44 @@ void SaveWindowPosition(QWidget* window, ResIDT windowID) {
 QRect KeepOnDesktop(const QRect& saved, const QRect& fallback) {
     bool onScreen = false;
     const QRect desktop = DesktopRect(&onScreen, saved);
-    QRect rect = onScreen ? saved : fallback;
     if (desktop.isEmpty())
-        return rect;
+        return saved;
+    QRect rect = saved;
     if (rect.left() > desktop.right() || rect.right() < desktop.left())
         rect.moveLeft(desktop.left());
     if (rect.top() > desktop.bottom() || rect.bottom() < desktop.top())
         rect.moveTop(desktop.top());
-    return rect;
+    // Still on no screen (a gap between screens): the window's own bounds.
+    DesktopRect(&onScreen, rect);
+    return onScreen ? rect : fallback;
+}
+
+void SetDefaultWindowLocation(QWidget* window, ResIDT windowID) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int width = window->width();
+    const int height = window->height();
+    int left = available.left();
+    int top = available.bottom() + 1 - height;
+    switch (windowID) {
+        case kChatWindowID:
+            break;
+        case kMainWindowID:
+            top -= kMainAboveChat;
+            break;
+        case kClientListWindowID:
+            left += kClientListOffset;
+            break;
+        default:
+            return;  // other windows keep their place
+    }
+    if (top < available.top() || top > available.bottom())
+        top = available.top();
+    if (!(left <= available.right() && left + width >= available.left()))
+        left = available.left();
+    window->move(left, top);
 }
 
 bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly) {
@@ -80,7 +116,9 @@ bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly) {
             found = true;
         }
     }
-    if (found && rect.right > rect.left && rect.bottom > rect.top) {
+    if (!found || rect.right <= rect.left || rect.bottom <= rect.top) {
+        SetDefaultWindowLocation(window, windowID);
+    } else {
         const QRect saved(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
         const QRect placed = KeepOnDesktop(saved, window->geometry());
         if (moveOnly)

@@ -14,7 +14,12 @@ void SaveWindowPosition(QWidget* window, ResIDT windowID);
 // when a saved place was found.
 bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly);
 
-// A saved rectangle brought onto `desktop` (the union of the screens): one lying wholly
-// beyond an edge comes back to the desktop's left or top edge; `fallback` stands in for a
-// rectangle that lies on no screen.
+// Where a window without a saved place opens: the chat window (133) at the bottom left of
+// the available area, the main window (134) above it, the participant list (131) to the
+// right; others stay where they are.
+void SetDefaultWindowLocation(QWidget* window, ResIDT windowID);
+
+// A saved rectangle brought onto the desktop (the union of the screens): one lying wholly
+// beyond an edge comes back to the desktop's left or top edge; `fallback` stands in for one
+// that still lies on no screen (a gap between screens).
 QRect KeepOnDesktop(const QRect& saved, const QRect& fallback);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
+#include "app/WindowPlacement.h"
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
@@ -379,6 +381,45 @@ private slots:
         QCOMPARE(main->Directory().GetReflectorByName("Too short", &entry), -1);
         app.Quit();
         server.Kill(SIGTERM);
+    }
+
+    void savedPlacesAreKeptOnTheDesktopAndDefaultsFollowTheAvailableArea() {
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        const QRect fallback(10, 20, 300, 200);
+        struct Case {
+            QRect saved;
+            QPoint expected;
+        };
+        const Case cases[] = {
+            // Partly off the desktop: left where it was.
+            {QRect(desktop.right() - 50, 100, 300, 200), QPoint(desktop.right() - 50, 100)},
+            {QRect(-100, -50, 300, 200), QPoint(-100, -50)},
+            // Wholly beyond an edge: back to the left or top edge, size kept.
+            {QRect(desktop.right() + 40, 100, 300, 200), QPoint(desktop.left(), 100)},
+            {QRect(-400, 100, 300, 200), QPoint(desktop.left(), 100)},
+            {QRect(100, desktop.bottom() + 10, 300, 200), QPoint(100, desktop.top())},
+            {QRect(desktop.right() + 5, desktop.bottom() + 5, 300, 200), desktop.topLeft()},
+        };
+        for (const Case& c : cases) {
+            const QRect placed = KeepOnDesktop(c.saved, fallback);
+            QCOMPARE(placed.topLeft(), c.expected);
+            QCOMPARE(placed.size(), c.saved.size());
+        }
+
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget chat;
+        chat.resize(300, 120);
+        SetDefaultWindowLocation(&chat, 133);
+        QCOMPARE(chat.pos(), QPoint(available.left(), available.bottom() + 1 - 120));
+        QWidget other;
+        other.move(33, 44);
+        SetDefaultWindowLocation(&other, 160);
+        QCOMPARE(other.pos(), QPoint(33, 44));
+        // A main window too tall to stand above the chat opens at the top.
+        QWidget main;
+        main.resize(300, available.height());
+        SetDefaultWindowLocation(&main, 134);
+        QCOMPARE(main.pos(), available.topLeft());
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {
