@@ -1,5 +1,6 @@
 #include "app/AppResources.h"
 
+#include "app/CAboutBox.h"
 #include "app/CConnectDialog.h"
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
@@ -9,6 +10,8 @@ void RegisterAppWindows() {
     CWindowRegistry& registry = CWindowRegistry::Resources();
     registry.RegisterDialog(CConnectDialog::kDialogID,
                             [](CCommander* super) { return new CConnectDialog(super); });
+    registry.RegisterDialog(CAboutBox::kDialogID,
+                            [](CCommander* super) { return new CAboutBox(super); });
     registry.RegisterDialog(CImportDialog::kDialogID,
                             [](CCommander* super) { return new CImportDialog(super); });
     // A reflector's message, a notice, the fetch error and the fetch notice.

@@ -9,6 +9,7 @@
 
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
+#include "app/CAboutBox.h"
 #include "app/CChatPlaceholder.h"
 #include "app/CReflectWind.h"
 #include "app/StartupTime.h"
@@ -161,6 +162,10 @@ bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
     // Freezing own video comes with the video source.
     HideProcess();
     return true;
+}
+
+void CAppearanceApp::ShowAboutBox() {
+    CAboutBox::ShowAboutBox(this);
 }
 
 void CAppearanceApp::DoPreferences() {

@@ -44,6 +44,7 @@ public:
 
 protected:
     void Initialize() override;
+    void ShowAboutBox() override;
     void DoPreferences() override;
     void DoQuit() override;
 

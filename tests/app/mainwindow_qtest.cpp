@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "app/AppStrings.h"
+#include "app/CAboutBox.h"
 #include "app/CAppearanceApp.h"
 #include "app/CChatPlaceholder.h"
 #include "app/CImportDialog.h"
@@ -420,6 +422,30 @@ private slots:
         main.resize(300, available.height());
         SetDefaultWindowLocation(&main, 134);
         QCOMPARE(main.pos(), available.topLeft());
+    }
+
+    void theAboutBoxNamesTheVersionAndTheVideoLibrary() {
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        QString version, video;
+        {
+            CPoller script([&] {
+                auto* about = VisibleTopLevel<CAboutBox>();
+                if (!about)
+                    return false;
+                version = Pane<QLabel>(about, "VER1")->text();
+                video = Pane<QLabel>(about, "MPEG")->text();
+                Pane<QPushButton>(about, "OKAY")->click();
+                return true;
+            });
+            QVERIFY(app.GetMainWind()->ObeyCommand(CApplication::kCommandAbout, nullptr));
+        }
+        QCOMPARE(version, QStringLiteral("Zorvi 1.1a8 (en)"));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Lavc\\d+\\.\\d+\\.\\d+$")).match(video).hasMatch(),
+            qPrintable(video));
+        QVERIFY(!VisibleTopLevel<CAboutBox>());
+        app.Quit();
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {
