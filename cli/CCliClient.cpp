@@ -13,6 +13,7 @@
 #include "cli/AudioCodecs.h"
 #include "cli/CAudioRecorder.h"
 #include "cli/CAudioSender.h"
+#include "cli/CCliVideo.h"
 #include "cli/JsonLine.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
@@ -111,6 +112,10 @@ int CCliClient::IdleWhileStarting(void* self) {
 
 int CCliClient::Run(CPlainLoop& loop) {
     fLoop = &loop;
+    if (const std::string error = CCliVideo::CheckSource(fOptions); !error.empty()) {
+        std::fprintf(stderr, "zorvi-cli: %s\n", error.c_str());
+        return 2;
+    }
     session_target_t target;
     target.description = fOptions.host;
     target.host = fOptions.host;
@@ -124,6 +129,9 @@ int CCliClient::Run(CPlainLoop& loop) {
     fSession->RefAdd();  // ours, besides the session's own
     fSession->Roster().SetObserver(this);
     fSession->SetSendMode(0);
+    fVideo = std::make_unique<CCliVideo>(fOptions, [this](const std::string& line) { Emit(line); });
+    if (const std::string error = fVideo->Attach(*fSession); !error.empty())
+        Emit(JsonLine("error").Text("error", error).Finish());
     if (!fOptions.recordAudio.empty())
         fSession->Roster().SetAudioDecoderFactory(MakeAudioDecoder);
     // Talking or listening makes us audio-capable: our records announce the codec we send.
@@ -161,6 +169,8 @@ int CCliClient::Run(CPlainLoop& loop) {
 
 void CCliClient::Finish(const std::string& reason) {
     DoStopRepeating();
+    if (fVideo)
+        fVideo->Detach();  // no frame is queued while the session closes
     if (fSender)
         fSender->Stop();  // its threads send through the session
     if (fSession) {
@@ -193,6 +203,8 @@ void CCliClient::DoSpendTime() {
     }
     if (!fDisconnect)
         PollAudio();
+    if (!fDisconnect && fVideo)
+        fVideo->Pass(NowMillis());
 }
 
 void CCliClient::PollAudio() {
@@ -294,6 +306,7 @@ void CCliClient::Obey(const std::string& command) {
         fSession->SendChat(recipient, Utf8ToMacRoman(text));
     } else if (verb == "stats") {
         EmitStats();
+    } else if (fVideo && fVideo->Obey(verb, rest)) {
     } else {
         Emit(JsonLine("error").Text("error", "unknown command: " + verb).Finish());
     }
@@ -357,6 +370,8 @@ void CCliClient::ClientChanged(CClient& client) {
 }
 
 void CCliClient::ClientLeaving(CClient& client, ELeave reason) {
+    if (fVideo)
+        fVideo->ClientLeaving(client);
     client.GetAudioSink().Set(nullptr);  // waits for a delivery in progress
     if (fHeard.count(client.GetAddress()) && client.GetAudioDatagrams() > 0)
         ReportHeard(client, "ended");

@@ -18,6 +18,7 @@
 
 class CAudioRecorder;
 class CAudioSender;
+class CCliVideo;
 class CConnection;
 class CPlainLoop;
 
@@ -68,12 +69,13 @@ private:
 
     // IRosterContext
     int ClientTTLSeconds() const override { return fOptions.ttlSeconds; }
-    bool AutoOpenVideo() const override { return false; }
+    bool AutoOpenVideo() const override { return fOptions.viewAll; }
     bool AutoFilterChat() const override { return false; }
     bool TypingIndicator() const override { return false; }
     bool IsChatFiltered(std::string_view) const override { return false; }
     void AddToChatFilter(std::string_view) override {}
-    bool LocalSourceIsDefault() const override { return true; }
+    // Without a camera the viewing wishes alone (--view-all, view) decide whom we watch.
+    bool LocalSourceIsDefault() const override { return false; }
     bool IsTypingTo(const CClient&) const override { return false; }
     uint32_t LoadSortOrder() const override { return 0; }
     void SaveSortOrder(uint32_t) override {}
@@ -99,6 +101,8 @@ private:
     int64_t fStartDeadlineMs = 0;
     std::string fEndReason;
     std::atomic<bool> fDisconnect{false};
+
+    std::unique_ptr<CCliVideo> fVideo;
 
     std::mutex fCommandsLock;
     std::deque<std::string> fCommands;

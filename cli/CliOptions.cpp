@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "video/CodecCodes.h"
+
 #include "cli/AudioCodecs.h"
 
 namespace {
@@ -12,6 +14,31 @@ bool ParseInt(const std::string& text, long low, long high, long& value) {
     const char* end = text.data() + text.size();
     auto [ptr, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && ptr == end && value >= low && value <= high;
+}
+
+// Receivers refuse pictures above 640 x 480; the encoders want sides in steps of 4.
+bool ParseVideoSize(const std::string& text, cli_options_t& options) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    long width = 0;
+    long height = 0;
+    if (!ParseInt(text.substr(0, x), 16, 640, width) ||
+        !ParseInt(text.substr(x + 1), 16, 480, height) || width % 4 != 0 || height % 4 != 0)
+        return false;
+    options.videoWidth = int(width);
+    options.videoHeight = int(height);
+    return true;
+}
+
+uint32_t VideoCodecForName(const std::string& name) {
+    if (name == "mjpeg")
+        return codec::kMjpa;
+    if (name == "h263")
+        return codec::kH263;
+    if (name == "h264")
+        return codec::kAvc1;
+    return 0;
 }
 
 bool ParseHostPort(const std::string& text, cli_options_t& options) {
@@ -40,10 +67,16 @@ std::string CliUsage() {
            "  audio (participant, codec, datagrams, losses, state started/stopped/ended,\n"
            "  first_ms), audio-send (codec, state started/finished, start_ms, datagrams).\n"
            "  Times *_ms are the machine's monotonic clock in milliseconds.\n"
+           "  video-frame (participant, codec, width, height, key, decode_us), snapshot,\n"
+           "  video-stats (what we sent; also when leaving), video-received (per participant).\n"
            "Reads commands on standard input, one per line:\n"
            "  chat TEXT            say TEXT to everybody\n"
            "  private NAME TEXT    say TEXT to the participant called NAME only\n"
            "  stats                print a stats event\n"
+           "  view NAME            watch NAME's video (video-frame events)\n"
+           "  unview NAME          stop watching NAME's video\n"
+           "  snapshot NAME FILE   write NAME's latest picture to FILE as PNG\n"
+           "  video-stats          print video-stats and a video-received event per participant\n"
            "  quit                 leave the conference and end (so does end of input)\n"
            "\n"
            "Options:\n"
@@ -61,6 +94,13 @@ std::string CliUsage() {
            "  --codec NAME           codec to send with: g711u, g711a, g723-5.3, g723-6.3, g729\n"
            "  --record-audio DIR     listen: each participant's decoded audio is written to\n"
            "                         DIR/NAME.wav (DIR is made if missing)\n"
+           "  --send-video SOURCE    send video: 'pattern' (a moving test picture) or a picture\n"
+           "                         file (PNG, JPEG, BMP, PPM, ...), to those who watch us\n"
+           "  --video-codec NAME     mjpeg (default), h263 or h264\n"
+           "  --video-size WxH       picture size, up to 640x480, sides multiples of 4\n"
+           "                         (default 320x240)\n"
+           "  --fps N                frames per second, 1 to 30 (default 15)\n"
+           "  --view-all             watch every participant's video\n"
            "  --help                 this text\n"
            "\n"
            "Exit status: 0 after a session, 1 when joining failed, 2 for a bad command line.\n";
@@ -74,6 +114,10 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
         if (option == "--help" || option == "-h") {
             options.help = true;
             return {options, {}};
+        }
+        if (option == "--view-all") {
+            options.viewAll = true;
+            continue;
         }
         if (i + 1 >= arguments.size())
             return refuse(option.rfind("--", 0) == 0 ? option + " needs a value"
@@ -115,12 +159,31 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
                 return refuse("--codec wants g711u, g711a, g723-5.3, g723-6.3 or g729, not: " +
                               value);
             options.codecSelection = *selection;
+        } else if (option == "--send-video") {
+            if (value.empty())
+                return refuse("--send-video wants 'pattern' or a picture file");
+            options.sendVideo = value;
+        } else if (option == "--video-codec") {
+            options.videoCodecType = VideoCodecForName(value);
+            if (options.videoCodecType == 0)
+                return refuse("--video-codec wants mjpeg, h263 or h264, not: " + value);
+        } else if (option == "--video-size") {
+            if (!ParseVideoSize(value, options))
+                return refuse("--video-size wants WxH up to 640x480, sides multiples of 4");
+        } else if (option == "--fps") {
+            if (!ParseInt(value, 1, 30, number))
+                return refuse("--fps wants a frame rate from 1 to 30");
+            options.fps = int(number);
         } else {
             return refuse("unknown option: " + option);
         }
     }
     if (options.host.empty())
         return refuse("--connect HOST is required");
+    if (options.sendVideo.empty() && options.videoCodecType != 0)
+        return refuse("--video-codec is for --send-video");
+    if (options.videoCodecType == 0)
+        options.videoCodecType = codec::kMjpa;
     if (!options.sendAudio.empty() && options.codecSelection < 0)
         return refuse("--send-audio needs --codec NAME");
     if (options.sendAudio.empty() && options.codecSelection >= 0)

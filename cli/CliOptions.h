@@ -19,6 +19,13 @@ struct cli_options_t {
     std::string sendAudio;    // wave file of speech to talk, empty = none
     int codecSelection = -1;  // audio codec id to send with; -1 = not given
     std::string recordAudio;  // folder for the participants' recordings, empty = none
+
+    std::string sendVideo;        // "pattern" or a picture file; empty = no video
+    uint32_t videoCodecType = 0;  // compressor type; 0 = not given (Motion JPEG)
+    int videoWidth = 320;
+    int videoHeight = 240;
+    int fps = 15;
+    bool viewAll = false;  // watch every participant's video
     bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/CClock.h"
 #include "foundation/ResourceStrings.h"
 #include "participants/CClientList.h"
+#include "participants/CClientVideoLink.h"
 #include "participants/ClientCompare.h"
 #include "participants/IRosterContext.h"
 
@@ -33,6 +34,8 @@ CClient::CClient(CClientList& roster, IRosterContext& context, uint32_t address)
       fViewingWish(context.AutoOpenVideo()),
       fAudioSink(new CAudioSinkSlot),
       fAudio([&roster](int codecId) { return roster.MakeAudioDecoder(codecId); }, fAudioSink) {
+    fVideo = std::make_unique<CClientVideoLink>(*this, roster.VideoDecoders());
+    fVideo->SetObserver(roster.GetVideoObserver());
     DoStartRepeating(1.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 class CAudioSinkSlot;
 class CClientList;
+class CClientVideoLink;
 class IRosterContext;
 
 // Per-second figures of one participant, in this order.
@@ -123,6 +125,9 @@ public:
     int GetAudioDatagrams() const { return fAudioDatagrams; }
     int GetAudioLosses() const { return fAudioLosses; }
 
+    // The participant's received video (main thread).
+    CClientVideoLink& Video() { return *fVideo; }
+
     void DoSpendTime() override;
 
 private:
@@ -168,6 +173,8 @@ private:
     CRate fFramesRate{5};
     CRate fAbandonedRate{5};
     CRate fDecodeFailureRate{5};
+
+    std::unique_ptr<CClientVideoLink> fVideo;
 
     CMessageRegister fPublicItems;
     CMessageRegister fPrivateItems;

@@ -6,7 +6,9 @@
 #include "audio/CAudioDatagram.h"
 #include "foundation/CClock.h"
 #include "participants/CClient.h"
+#include "participants/CClientVideoLink.h"
 #include "participants/IRosterContext.h"
+#include "video/ColorPacket.h"
 
 CClientList::CClientList(IRosterContext& context)
     : fContext(context), fLastExpiryTick(TickCount()) {
@@ -76,6 +78,13 @@ void CClientList::UpdateClient(std::span<const uint8_t> datagram) {
         if (block.type == kBlockAudio)
             client->SetAudioData(block.payload.data(), int(block.payload.size()));
     }
+    // The sender's records and video datagrams share one sequence; its description (block
+    // 200) builds, keeps or releases its decoder.
+    client->Video().NoteOpenContinue(fixed.header.seq_num);
+    for (const oc_block_t& block : WalkOpenContinueBlocks(datagram, fixed.entry_count)) {
+        if (block.type == kBlockVideo)
+            client->Video().SetColorData(block.payload.data(), block.payload.size());
+    }
     if (arriving)
         ClientArrived(*client);
 }
@@ -93,6 +102,24 @@ int CClientList::AddAudio(std::span<const uint8_t> datagram) {
 
 CAudioCodec* CClientList::MakeAudioDecoder(int codecId) const {
     return fDecoderFactory ? fDecoderFactory(codecId) : nullptr;
+}
+
+void CClientList::AddVideo(std::span<const uint8_t> datagram) {
+    colorpacket_t packet;
+    if (!ParseColorPacket(datagram.data(), datagram.size(), packet))
+        return;
+    // Records are removed on the main thread only, so the lock covers just the search.
+    CClient* client = FindClient(packet.src_address, false);
+    if (!client)
+        return;
+    client->Video().AddVideo(datagram.data(), datagram.size());
+}
+
+void CClientList::SetVideoObserver(IVideoFrameObserver* observer) {
+    CStMutex lock(fLock);
+    fVideoObserver = observer;
+    for (const auto& client : fClients)
+        client->Video().SetObserver(observer);
 }
 
 CClient* CClientList::FindClient(uint32_t address, bool create) {

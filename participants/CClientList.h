@@ -13,10 +13,12 @@
 #include "participants/ClientCompare.h"
 #include "participants/IRosterObserver.h"
 #include "session/OpenContinue.h"
+#include "video/VideoDecoderFactory.h"
 
 class CAudioCodec;
 class CClient;
 class IRosterContext;
+class IVideoFrameObserver;
 
 // The session's roster: the participants currently known, created and updated from their
 // announcements, removed when they leave or fall silent, sorted for display, and asked who
@@ -46,6 +48,16 @@ public:
         fDecoderFactory = std::move(factory);
     }
     CAudioCodec* MakeAudioDecoder(int codecId) const;
+
+    // Main thread: one video datagram with the number of bytes received, handed to the
+    // participant at its source address (none is created).
+    void AddVideo(std::span<const uint8_t> datagram);
+    // Where the participants' video decoders come from (libavcodec unless replaced) and who
+    // is told of decoded frames; both outlive the roster.
+    void SetVideoDecoderFactory(IVideoDecoderFactory& factory) { fVideoFactory = &factory; }
+    IVideoDecoderFactory& VideoDecoders() { return *fVideoFactory; }
+    void SetVideoObserver(IVideoFrameObserver* observer);
+    IVideoFrameObserver* GetVideoObserver() const { return fVideoObserver; }
 
     CClient* FindClient(uint32_t address, bool create);
     CClient* FindClientBySSRC(uint8_t payloadType, uint32_t identifier);
@@ -87,6 +99,9 @@ private:
     mutable CMutex fLock;
     uint32_t fSortOrder = kSortName;
     std::vector<std::unique_ptr<CClient>> fClients;  // front = head = newest
+    CVideoDecoderFactory fDefaultVideoDecoders;
+    IVideoDecoderFactory* fVideoFactory = &fDefaultVideoDecoders;
+    IVideoFrameObserver* fVideoObserver = nullptr;
     bool fDirty = true;
     uint32_t fLastExpiryTick;
     uint32_t fLastRefreshTick = 0;

@@ -13,6 +13,7 @@
 #include "session/RateControl.h"
 #include "session/ReflectorNotice.h"
 #include "session/Resolver.h"
+#include "video/TamlinColorData.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ void CConnection::InstallHandlers() {
                            [this](const korvana_hdr_t&, auto d) { HandleRefusal(d); });
     fDispatcher.SetHandler(kDataTypeMessageOfTheDay,
                            [this](const korvana_hdr_t&, auto d) { HandleMessageOfTheDay(d); });
+    fDispatcher.SetHandler(kDataTypeVideo,
+                           [this](const korvana_hdr_t&, auto d) { fRoster->AddVideo(d); });
     fDispatcher.SetHandler(kDataTypeChat,
                            [this](const korvana_hdr_t&, auto d) { fChat->DoChatMessage(d); });
     fDispatcher.SetHandler(kDataTypeSupervisor,
@@ -225,13 +228,31 @@ void CConnection::Run() {
 }
 
 void CConnection::RunOutputQ() {
-    // Video frames are cut into datagrams by the video sender once it is wired in; until then
-    // the queue is only drained so that nothing waits on it.
+    // Each queued frame is its key flag followed by its bytes.
     while (!fClosing) {
         int size = 0;
         auto frame = fOutputQueue.Get(&size, true);
-        if (!frame)
+        if (!frame || fClosing || size < 2)
             continue;
+        SendVideoFrame(frame.get() + 1, uint32_t(size - 1), frame[0] != 0);
+    }
+}
+
+void CConnection::SendVideoFrame(const uint8_t* data, uint32_t size, bool key) {
+    VideoFragmentSource source;
+    source.reflectorPort = fTarget.port;
+    source.srcPort = fLocalPort.load();
+    source.srcAddress = fPublicAddress.load();
+    // A frame queued before a codec change goes out with the new generation.
+    source.codecGeneration = uint16_t(fCodecGeneration.load());
+    std::vector<std::vector<uint8_t>> datagrams = fFragmenter.NextFrame(
+        VideoFrame{data, size, key}, source, size_t(fMaxPacketLength.GetMaxPacketLength()));
+    for (std::vector<uint8_t>& datagram : datagrams) {
+        if (fClosing)
+            return;
+        // Every fragment takes the open/continue sequence current when it is queued.
+        SetColorPacketSequence(datagram, fSequence.load());
+        SendData(datagram, true, CQueue::kNoPriority);
     }
 }
 
@@ -246,6 +267,28 @@ void CConnection::RunSendQueue() {
 }
 
 // Sending -----------------------------------------------------------------------------------
+
+int CConnection::SendFrame(const uint8_t* data, uint32_t size, bool key) {
+    if (!data || size == 0)
+        return 0;
+    if (fClosing || !fRoster || FrameQueueIsFull())
+        return -1;
+    if (fRoster->CountViewers() == 0)
+        return 1;
+    std::vector<uint8_t> frame(size_t(size) + 1);
+    frame[0] = key ? 1 : 0;
+    std::memcpy(frame.data() + 1, data, size);
+    fOutputQueue.Add(frame.data(), int(frame.size()));
+    return 0;
+}
+
+bool CConnection::FrameQueueIsFull() {
+    return fSockets.Protocol().GetByteLimit() <= 0 || fOutputQueue.Length() > 0;
+}
+
+void CConnection::SetVideoDescription(uint16_t height, uint16_t width, uint32_t wireCode) {
+    fVideoDescription = uint64_t(height) << 48 | uint64_t(width) << 32 | wireCode;
+}
 
 int CConnection::SendData(std::span<const uint8_t> datagram, bool advance, uint32_t priority) {
     if (fClosing)
@@ -319,6 +362,12 @@ bool CConnection::SendOpenContinue(uint16_t message) {
     build.versionText = fVersionText;
     build.rateReport = fRates.RateReport(measuredSend, measuredRecv);
     build.maxLength = size_t(fMaxPacketLength.GetMaxPacketLength());
+    if (build.sendMode == kSendModeVideo) {
+        const uint64_t described = fVideoDescription.load();
+        build.videoDescription = EncodeColorData(
+            MakeColorData(fCodecGeneration.load() & 0xFFFF, uint16_t(described >> 48),
+                          uint16_t(described >> 32), uint32_t(described)));
+    }
     if (const int announced = fAnnouncedCodec.load(); announced >= 0) {
         build.hasAudio = true;
         build.audioDescription = std::array<uint8_t, kAudioDescriptionSize>{uint8_t(announced)};

@@ -26,6 +26,7 @@
 #include "session/OpenContinue.h"
 #include "session/engine/CChatTransport.h"
 #include "session/engine/ISessionHost.h"
+#include "video/VideoFragmenter.h"
 
 class CClientList;
 class IChatSink;
@@ -68,6 +69,18 @@ public:
     void SendChat(const CClient* recipient, std::string_view text) {
         fChat->SendChat(recipient, text);
     }
+
+    // Main thread: one compressed video frame for the output queue. 0 when queued (or empty),
+    // -1 while FrameQueueIsFull() or closing, 1 when nobody watches us (nothing is sent).
+    int SendFrame(const uint8_t* data, uint32_t size, bool key);
+    // The byte budget of this period is spent or a frame still waits: do not encode now.
+    bool FrameQueueIsFull();
+    // The local source, its codec or its settings changed.
+    void CodecChange() { ++fCodecGeneration; }
+    uint32_t GetCodecGeneration() const { return fCodecGeneration.load(); }
+    // What our records describe (block 200) while the send mode is 200: the encoded picture
+    // size and the compressor's wire code; 0, 0, 0 without a source.
+    void SetVideoDescription(uint16_t height, uint16_t width, uint32_t wireCode);
 
     // Queues a datagram (-1 while closing); `advance` moves the open/continue sequence on.
     int SendData(std::span<const uint8_t> datagram, bool advance, uint32_t priority);
@@ -140,6 +153,7 @@ private:
     static void* DrainThread(void* self);
     void Run();
     void RunOutputQ();
+    void SendVideoFrame(const uint8_t* data, uint32_t size, bool key);
     void RunSendQueue();
     void DrainAndRelease();
     bool StartThread(void* (*body)(void*));
@@ -188,6 +202,12 @@ private:
     uint32_t fReportSentBytes = 0;
     uint32_t fReportRecvBytes = 0;
     uint32_t fReportTimeMs;
+
+    // Video: the codec generation ties datagrams to our description; the fragmenter belongs
+    // to the output-queue thread.
+    std::atomic<uint32_t> fCodecGeneration{1};
+    std::atomic<uint64_t> fVideoDescription{0};  // height << 48 | width << 32 | wire code
+    CVideoFragmenter fFragmenter;
 
     std::mutex fThreadsLock;
     std::vector<pthread_t> fThreads;

@@ -4,6 +4,7 @@
 #include "cli/CAudioRecorder.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonLine.h"
+#include "foundation/FourCC.h"
 
 namespace {
 
@@ -45,6 +46,41 @@ TEST(CliOptions, AudioOptionsNameTheirCodec) {
         EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
 }
 
+TEST(CliOptions, VideoOptions) {
+    auto sending = ParseCliOptions({"--connect", "host", "--send-video", "pattern", "--video-codec",
+                                    "h264", "--video-size", "176x144", "--fps", "30"});
+    ASSERT_TRUE(sending.options) << sending.error;
+    EXPECT_EQ(sending.options->sendVideo, "pattern");
+    EXPECT_EQ(sending.options->videoCodecType, FourCC("avc1"));
+    EXPECT_EQ(sending.options->videoWidth, 176);
+    EXPECT_EQ(sending.options->videoHeight, 144);
+    EXPECT_EQ(sending.options->fps, 30);
+    EXPECT_FALSE(sending.options->viewAll);
+
+    const struct {
+        const char* name;
+        uint32_t type;
+    } codecs[] = {{"mjpeg", FourCC("mjpa")}, {"h263", FourCC("h263")}, {"h264", FourCC("avc1")}};
+    for (const auto& codec : codecs) {
+        auto parsed = ParseCliOptions(
+            {"--connect", "host", "--send-video", "scene.png", "--video-codec", codec.name});
+        ASSERT_TRUE(parsed.options) << codec.name;
+        EXPECT_EQ(parsed.options->videoCodecType, codec.type) << codec.name;
+    }
+
+    // Defaults: Motion JPEG at 320 x 240 and 15 frames per second; --view-all takes no value.
+    auto watching = ParseCliOptions({"--connect", "host", "--view-all", "--send-video", "x.ppm"});
+    ASSERT_TRUE(watching.options) << watching.error;
+    EXPECT_TRUE(watching.options->viewAll);
+    EXPECT_EQ(watching.options->videoCodecType, FourCC("mjpa"));
+    EXPECT_EQ(watching.options->videoWidth, 320);
+    EXPECT_EQ(watching.options->videoHeight, 240);
+    EXPECT_EQ(watching.options->fps, 15);
+    for (const char* option : {"--send-video", "--video-codec", "--video-size", "--fps",
+                               "--view-all", "view NAME", "unview NAME", "snapshot NAME"})
+        EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
+}
+
 TEST(CliOptions, BadCommandLinesSayWhy) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -66,6 +102,18 @@ TEST(CliOptions, BadCommandLinesSayWhy) {
         {"--connect", "host", "--send-audio", "", "--codec", "g711u"},
         {"--connect", "host", "--record-audio", ""},
         {"--connect", "host", "--record-audio"},
+        {"--connect", "host", "--send-video", ""},
+        {"--connect", "host", "--video-codec", "mjpeg"},
+        {"--connect", "host", "--send-video", "pattern", "--video-codec", "vp8"},
+        {"--connect", "host", "--video-size", "641x480"},
+        {"--connect", "host", "--video-size", "640x484"},
+        {"--connect", "host", "--video-size", "322x240"},
+        {"--connect", "host", "--video-size", "12x12"},
+        {"--connect", "host", "--video-size", "320"},
+        {"--connect", "host", "--video-size", "320x"},
+        {"--connect", "host", "--fps", "0"},
+        {"--connect", "host", "--fps", "31"},
+        {"--connect", "host", "--fps"},
     };
     for (const auto& arguments : cases) {
         auto parsed = ParseCliOptions(arguments);

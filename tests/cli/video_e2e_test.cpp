@@ -1,0 +1,232 @@
+// Video between real zorvi-cli processes through the test reflector, over loopback.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/peers/CPeerProcess.h"
+#include "video/CGWorld.h"
+#include "video/PictureFile.h"
+
+namespace {
+
+constexpr int kJoinMs = 15'000;
+constexpr int kEventMs = 10'000;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// Frames after the first one decoded before the snapshot: every sender codes a full picture
+// at least every 30 frames, so a receiver that came in mid-stream has a whole one by then.
+constexpr int kFramesBeforeSnapshot = 35;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorvi-vid-XXXXXX");
+        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!fPath.empty())
+            std::filesystem::remove_all(fPath, ignored);
+    }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+    std::string fPath;
+};
+
+// A picture with smooth gradients and a few hard edges, as a camera might see.
+void DrawScene(CGWorld& image) {
+    for (int y = 0; y < image.Height(); ++y) {
+        uint32_t* row = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            uint32_t red = uint32_t(x * 255 / image.Width());
+            uint32_t green = uint32_t(y * 255 / image.Height());
+            uint32_t blue = 96;
+            if (x > 100 && x < 200 && y > 60 && y < 160)
+                red = green = blue = 230;
+            row[x] = 0xFF000000u | red << 16 | green << 8 | blue;
+        }
+    }
+}
+
+// Peak signal-to-noise ratio of `b` against `a` over the three colour channels, in dB.
+double Psnr(const CGWorld& a, const CGWorld& b) {
+    double squares = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            const uint32_t p = a.Row(y)[x];
+            const uint32_t q = b.Row(y)[x];
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const double d = double((p >> shift) & 0xFF) - double((q >> shift) & 0xFF);
+                squares += d * d;
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.Width() * a.Height());
+    return mean == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+// The number after `"key":` in a JSON line, or -1.
+long Field(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const size_t at = line.find(marker);
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + marker.size()));
+}
+
+class VideoEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
+        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
+        ASSERT_FALSE(listening.empty());
+        port = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+    }
+
+    std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
+                                         std::vector<std::string> extra) {
+        auto client = std::make_unique<CPeerProcess>();
+        std::vector<std::string> arguments = {
+            "--connect",   UniqueLoopbackAddress(1) + ":" + std::to_string(port),
+            "--nickname",  name,
+            "--bind",      UniqueLoopbackAddress(host),
+            "--timeout",   "10",
+            "--send-kbps", "4000",
+            "--recv-kbps", "4000"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
+        return client;
+    }
+
+    // Alice sends `source` with `codec` at `fps`; bob watches everybody.
+    void Start(const std::string& source, const std::string& codec, int fps,
+               std::vector<std::string> bobExtra = {"--view-all"}) {
+        alice = Client(
+            "alice", 2,
+            {"--send-video", source, "--video-codec", codec, "--video-size",
+             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps", std::to_string(fps)});
+        bob = Client("bob", 3, bobExtra);
+        ASSERT_FALSE(alice->WaitFor({"participant-joined", "\"bob\""}, kJoinMs).empty());
+        ASSERT_FALSE(bob->WaitFor({"participant-joined", "\"alice\""}, kJoinMs).empty());
+    }
+
+    // Alice leaves: her final count of frames sent, and bob's final counters of her video.
+    void Finish(std::string& received, std::string& sent) {
+        alice->WriteLine("quit");
+        sent = alice->WaitFor({"\"video-stats\"", "\"final\":true"}, kEventMs);
+        EXPECT_EQ(alice->WaitForExit(kEventMs), 0);
+        received = bob->WaitFor({"\"video-received\"", "\"alice\"", "\"final\":true"}, kEventMs);
+        bob->WriteLine("quit");
+        EXPECT_EQ(bob->WaitForExit(kEventMs), 0);
+    }
+
+    CPeerProcess reflector;
+    int port = 0;
+    std::unique_ptr<CPeerProcess> alice;
+    std::unique_ptr<CPeerProcess> bob;
+};
+
+struct codec_case_t {
+    const char* name;
+    const char* wireCode;
+    int fps;
+    double minPsnr;
+};
+
+// H.264 receivers need the parameter block on the first frame they decode; at 5 frames per
+// second every frame carries it.
+const codec_case_t kCodecCases[] = {
+    {"mjpeg", "MJPG", 15, 30.0},
+    {"h263", "VX1K", 15, 30.0},
+    {"h264", "avc1", 5, 30.0},
+};
+
+TEST_F(VideoEndToEnd, EveryFrameIsDecodedAndTheSnapshotMatchesThePicture) {
+    for (const codec_case_t& c : kCodecCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        CGWorld scene(MakeRect(0, 0, kHeight, kWidth));
+        DrawScene(scene);
+        ASSERT_TRUE(SavePngFile(scene, folder.File("scene.png")));
+
+        Start(folder.File("scene.png"), c.name, c.fps);
+        const std::string first = bob->WaitFor({"\"video-frame\"", "\"alice\""}, kJoinMs);
+        ASSERT_FALSE(first.empty());
+        EXPECT_NE(first.find(std::string("\"codec\":\"") + c.wireCode + "\""), std::string::npos);
+        EXPECT_NE(first.find("\"width\":320,\"height\":240"), std::string::npos);
+        EXPECT_NE(first.find("\"key\":true"), std::string::npos);
+        EXPECT_GE(Field(first, "decode_us"), 0);
+
+        const std::string frame = "\"frames\":" + std::to_string(kFramesBeforeSnapshot);
+        ASSERT_FALSE(bob->WaitFor({"\"video-frame\"", frame}, 30'000).empty());
+        bob->WriteLine("snapshot alice " + folder.File("snapshot.png"));
+        ASSERT_FALSE(bob->WaitFor({"\"snapshot\"", "\"alice\""}, kEventMs).empty());
+        CGWorld snapshot(MakeRect(0, 0, kHeight, kWidth));
+        ASSERT_TRUE(LoadPictureFile(folder.File("snapshot.png"), snapshot));
+        EXPECT_GT(Psnr(scene, snapshot), c.minPsnr);
+
+        std::string received;
+        std::string sent;
+        Finish(received, sent);
+        ASSERT_FALSE(sent.empty());
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(Field(sent, "failed"), 0);
+        EXPECT_EQ(Field(received, "decode_errors"), 0);
+        EXPECT_EQ(Field(received, "dropped"), 0);
+        EXPECT_EQ(Field(received, "lost"), 0);
+        // Bob watched from the start: every frame alice queued was decoded, but perhaps the
+        // last one, which may still have been in alice's queue when she left.
+        EXPECT_GE(Field(received, "decoded"), Field(sent, "sent") - 1);
+        EXPECT_LE(Field(received, "decoded"), Field(sent, "sent"));
+        alice.reset();
+        bob.reset();
+    }
+}
+
+TEST_F(VideoEndToEnd, OnlyWatchersAreSentVideo) {
+    Start("pattern", "mjpeg", 15, {});
+    // Nobody watches alice: her frames are coded but not sent.
+    alice->WriteLine("video-stats");
+    const std::string idle = alice->WaitFor({"\"video-stats\""}, kEventMs);
+    EXPECT_EQ(Field(idle, "sent"), 0);
+
+    bob->WriteLine("view alice");
+    ASSERT_FALSE(
+        bob->WaitFor({"\"video-frame\"", "\"alice\"", "\"codec\":\"MJPG\""}, kJoinMs).empty());
+    ASSERT_FALSE(bob->WaitFor({"\"video-frame\"", "\"frames\":10}"}, kEventMs).empty());
+
+    bob->WriteLine("unview alice");
+    bob->WriteLine("view nobody");
+    EXPECT_FALSE(bob->WaitFor({"\"error\"", "no participant called nobody"}, kEventMs).empty());
+    // Once bob's record says so, alice stops sending: only her count of unwatched frames
+    // grows from one report to the next.
+    alice->WriteLine("video-stats");
+    std::string previous = alice->WaitFor({"\"video-stats\""}, kEventMs);
+    bool stopped = false;
+    std::string ignored;
+    for (int i = 0; i < 40 && !stopped; ++i) {
+        bob->ReadLine(ignored, 250);  // a bounded pause between reports
+        alice->WriteLine("video-stats");
+        const std::string now = alice->WaitFor({"\"video-stats\""}, kEventMs);
+        stopped = Field(now, "sent") == Field(previous, "sent") &&
+                  Field(now, "unwatched") > Field(previous, "unwatched");
+        previous = now;
+    }
+    EXPECT_TRUE(stopped);
+}
+
+TEST_F(VideoEndToEnd, SnapshotWithoutAPictureIsAnError) {
+    Start("pattern", "mjpeg", 15, {});
+    bob->WriteLine("snapshot alice /nonexistent-folder/x.png");
+    EXPECT_FALSE(bob->WaitFor({"\"error\"", "no picture from alice yet"}, kEventMs).empty());
+    bob->WriteLine("snapshot alice");
+    EXPECT_FALSE(bob->WaitFor({"\"error\"", "snapshot wants NAME FILE.png"}, kEventMs).empty());
+}
+
+}  // namespace
