@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -210,8 +211,10 @@ TEST_F(VideoEndToEnd, OnlyWatchersAreSentVideo) {
     std::string previous = alice->WaitFor({"\"video-stats\""}, kEventMs);
     bool stopped = false;
     std::string ignored;
-    for (int i = 0; i < 40 && !stopped; ++i) {
-        bob->ReadLine(ignored, 250);  // a bounded pause between reports
+    // Bob's record goes out every 3 seconds; the wait is bounded by time, not by reports.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!stopped && std::chrono::steady_clock::now() < deadline) {
+        bob->ReadLine(ignored, 250);  // a pause of at most 250 ms between reports
         alice->WriteLine("video-stats");
         const std::string now = alice->WaitFor({"\"video-stats\""}, kEventMs);
         stopped = Field(now, "sent") == Field(previous, "sent") &&
