@@ -340,15 +340,20 @@ private slots:
 
         // A list that is not there: the error is offered, and cancelled.
         bool sawError = false;
+        bool asked = false;
         {
             CPoller script([&] {
-                if (auto* error = VisibleMessageDialog();
-                    error && Pane<QPushButton>(error, "CNCL")) {
+                // The error (not the notice that comes before it) offers to try again.
+                auto* error = VisibleMessageDialog();
+                if (error && Pane<QLabel>(error, "TEXT")
+                                 ->text()
+                                 .contains(QStringLiteral("could not be fetched"))) {
                     sawError = true;
                     Pane<QPushButton>(error, "CNCL")->click();
                     return true;
                 }
-                if (auto* dialog = VisibleTopLevel<CImportDialog>()) {
+                if (auto* dialog = VisibleTopLevel<CImportDialog>(); dialog && !asked) {
+                    asked = true;
                     Pane<QLineEdit>(dialog, "SURL")
                         ->setText(QString::fromStdString(base + "missing.txt"));
                     Pane<QPushButton>(dialog, "IMPR")->click();
