@@ -33,8 +33,8 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
-#include "tests/app/prefs/TempHome.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/prefs/TempHome.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
