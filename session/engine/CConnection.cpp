@@ -251,6 +251,7 @@ void CConnection::SendVideoFrame(const uint8_t* data, uint32_t size, bool key) {
         if (fClosing)
             return;
         // Every fragment takes the open/continue sequence current when it is queued.
+        std::lock_guard<std::mutex> sequenceLock(fSequenceLock);
         SetColorPacketSequence(datagram, fSequence.load());
         SendData(datagram, true, CQueue::kNoPriority);
     }
@@ -339,6 +340,7 @@ void CConnection::SetAudioComponent(std::optional<uint8_t> announcedCodec) {
 }
 
 bool CConnection::SendOpenContinue(uint16_t message) {
+    std::lock_guard<std::mutex> sequenceLock(fSequenceLock);
     const uint32_t now = uptime();
     const uint32_t sentBytes = fSentBytes.load();
     const uint32_t recvBytes = fIntake.GetReceivedBytes();

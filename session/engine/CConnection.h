@@ -207,6 +207,9 @@ private:
     // to the output-queue thread.
     std::atomic<uint32_t> fCodecGeneration{1};
     std::atomic<uint64_t> fVideoDescription{0};  // height << 48 | width << 32 | wire code
+    // Held from reading the sequence to queueing the datagram that takes it, so a record and a
+    // fragment never share a number.
+    std::mutex fSequenceLock;
     CVideoFragmenter fFragmenter;
 
     std::mutex fThreadsLock;
