@@ -280,7 +280,9 @@ size_t BuildOpenContinue(const oc_build_t& build, std::span<uint8_t> buffer) {
             WriteIdentity(writer.Begin(kBlockIdentity, kIdentityPayloadSize));
             uint8_t* version = writer.Begin(kBlockVersion, VersionPayloadSize(versionText));
             std::memcpy(version, build.buildInfo.data(), kBuildInfoSize);
-            std::memcpy(version + kBuildInfoSize, versionText.data(), versionText.size());
+            // An empty view may carry a null pointer, which memcpy must never see.
+            if (!versionText.empty())
+                std::memcpy(version + kBuildInfoSize, versionText.data(), versionText.size());
             version[kBuildInfoSize + versionText.size()] = 0;
             WriteRateReport(build.rateReport, writer.Begin(kBlockRateReport, kRateReportSize));
             if (build.sendMode == kSendModeVideo && build.videoDescription)
