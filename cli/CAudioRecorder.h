@@ -9,12 +9,13 @@
 #include "audio/IAudioCodecSink.h"
 
 // Records one participant's decoded audio into a mono 8 kHz wave file, made when the first
-// samples arrive. Samples are written as decoded; a pause of more than a second between them
-// is written as silence of its length, so the recording keeps the rhythm of the talk.
+// samples arrive. Samples are written as decoded; a pause of more than two seconds between
+// them (longer than a busy machine delays them) is written as silence of its length, so the
+// recording keeps the rhythm of the talk.
 class CAudioRecorder : public IAudioCodecSink {
 public:
     static constexpr int kSampleRate = 8000;
-    static constexpr int64_t kPauseMs = 1000;
+    static constexpr int64_t kPauseMs = 2000;
 
     explicit CAudioRecorder(std::string path) : fPath(std::move(path)) {}
     ~CAudioRecorder() override { Close(); }

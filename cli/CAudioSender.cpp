@@ -78,20 +78,25 @@ void CAudioSender::Talk() {
         SleepUntil(due);  // a block leaves the microphone once it has been spoken
         fCodec->Write(fSamples.data() + at, kBlockSamples * int(sizeof(int16_t)));
     }
-    // The codec codes the last block within a frame's time.
-    AddMillis(due, kBlockMs);
-    SleepUntil(due);
+    // Done once the codec has coded and sent every block (a busy machine may lag behind).
+    const int frameSamples = fSelection == kAudioCodecG729 ? 80 : kBlockSamples;
+    const int expected = int(fSamples.size() / kBlockSamples) * (kBlockSamples / frameSamples);
+    for (int waited = 0; waited < kDrainMs && fFrames.load() < expected && !fStop; ++waited) {
+        AddMillis(due, 1);
+        SleepUntil(due);
+    }
     fFinished = true;
 }
 
 int CAudioSender::Transmit(const uint8_t* frame, int bytes, uint32_t timestamp, bool flush) {
-    ++fFrames;
-    if (!CheckBandwidth(true, int(fSession.RateControl().GetMaxSend()), fSelection))
-        return 0;
-    return fTxBuffer.Add(frame, bytes, timestamp, flush,
-                         [this](const uint8_t* data, int length, uint32_t stamp) {
-                             const int sent = fSession.SendAudio(data, length, fSelection, stamp);
-                             if (sent > 0)
-                                 fDatagrams += sent;
-                         });
+    if (CheckBandwidth(true, int(fSession.RateControl().GetMaxSend()), fSelection)) {
+        fTxBuffer.Add(frame, bytes, timestamp, flush,
+                      [this](const uint8_t* data, int length, uint32_t stamp) {
+                          const int sent = fSession.SendAudio(data, length, fSelection, stamp);
+                          if (sent > 0)
+                              fDatagrams += sent;
+                      });
+    }
+    ++fFrames;  // after its datagram left
+    return 0;
 }

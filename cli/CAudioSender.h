@@ -21,6 +21,7 @@ public:
     static constexpr int kBlockSamples = 240;
     static constexpr int kBlockMs = 30;
     static constexpr int kTrailingSilenceMs = 300;  // lets the last partial datagram complete
+    static constexpr int kDrainMs = 3000;           // longest wait for the codec at the end
 
     CAudioSender(CConnection& session, int selection, std::vector<int16_t> samples);
     ~CAudioSender() override;

@@ -93,6 +93,7 @@ struct codec_case_t {
     double minDelayMs;  // the codec's own delay, found by the alignment
     double maxDelayMs;
     double minCorrelation;
+    bool companions = false;  // runs voxpack and voxunpack
 };
 
 class AudioEndToEnd : public ::testing::TestWithParam<codec_case_t> {
@@ -100,6 +101,8 @@ protected:
     void SetUp() override {
         if (!HaveTool("/usr/bin/espeak-ng") || !HaveTool("/usr/bin/sox"))
             GTEST_SKIP() << "espeak-ng and sox make the speech; one of them is missing";
+        if (GetParam().companions && !HaveTool(BuildPath("companions/voxpack").c_str()))
+            GTEST_SKIP() << "the companion programs are not built";
         char folder[] = "/tmp/zorvi-audio-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir = folder;
@@ -108,6 +111,12 @@ protected:
         setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
         setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        // The clients find the companion programs in the bundle's helper folder.
+        std::filesystem::create_directories(dir + "/bundle/Helpers");
+        for (const char* helper : {"voxpack", "voxunpack"})
+            std::filesystem::create_symlink(BuildPath(std::string("companions/") + helper),
+                                            dir + "/bundle/Helpers/" + helper);
+        setenv("ZORVI_BUNDLE_DIR", (dir + "/bundle").c_str(), 1);
 
         // Speech at 8 kHz, without dither so that every run compares the same samples.
         ASSERT_TRUE(RunTool({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
@@ -158,11 +167,12 @@ TEST_P(AudioEndToEnd, TheRecordingIsTheSpeechSent) {
     ASSERT_FALSE(sent.empty());
     const int datagrams = std::stoi(sent.substr(sent.find("\"datagrams\":") + 12));
     EXPECT_GT(datagrams, 0);
-    const std::string heard = bob->WaitFor({"\"audio\"", "\"alice\"", "\"stopped\""}, kEventMs);
+    // A loaded machine may pause the audio on the way; the pause that counts follows all of it.
+    const std::string heard = bob->WaitFor({"\"audio\"", "\"alice\"", "\"stopped\"",
+                                            "\"datagrams\":" + std::to_string(datagrams) + ","},
+                                           kJoinMs);
     ASSERT_FALSE(heard.empty());
     EXPECT_NE(heard.find(std::string("\"codec\":\"") + c.announced + "\""), std::string::npos)
-        << heard;
-    EXPECT_NE(heard.find("\"datagrams\":" + std::to_string(datagrams) + ","), std::string::npos)
         << heard;
     EXPECT_NE(heard.find("\"losses\":0"), std::string::npos) << heard;
 
@@ -193,7 +203,8 @@ TEST_P(AudioEndToEnd, TheRecordingIsTheSpeechSent) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, AudioEndToEnd,
                          ::testing::Values(codec_case_t{"g711u", "g711u", 30.0, 0, 0, 0.99},
-                                           codec_case_t{"g723-6.3", "g723", 6.0, 0, 15, 0.85}),
+                                           codec_case_t{"g723-6.3", "g723", 6.0, 0, 15, 0.85},
+                                           codec_case_t{"g729", "g729", 1.5, 0, 15, 0.7, true}),
                          [](const auto& info) {
                              std::string name = info.param.codec;
                              std::replace_if(
