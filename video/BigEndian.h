@@ -25,4 +25,3 @@ inline void Put32(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace be
-
