@@ -4,6 +4,8 @@
 // 99th-percentile round trip and the ratios of the pipe round trip to the in-process coding.
 #include <benchmark/benchmark.h>
 
+#include "bench/LatencyStats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -22,19 +24,7 @@ const std::vector<int16_t>& speech() {
     return samples;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t at = static_cast<size_t>(fraction * double(values.size() - 1) + 0.5);
-    return values[at];
-}
+using Clock = LatencyClock;
 
 void code_in_process(CVoxEncoder& encoder, CVoxDecoder& decoder, size_t frame) {
     int16_t out[kBlockSamples];
@@ -51,21 +41,14 @@ std::vector<double> in_process_latencies() {
     for (size_t f = 0; f < 3 * kFrames; ++f) {
         Clock::time_point start = Clock::now();
         code_in_process(encoder, decoder, f % kFrames);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
     }
     return latencies;
 }
 
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / double(values.size());
-}
-
 void set_latency_counters(benchmark::State& state, const std::vector<double>& latencies) {
-    state.counters["p99_us"] = percentile(latencies, 0.99);
-    state.counters["median_us"] = percentile(latencies, 0.5);
+    state.counters["p99_us"] = Percentile(latencies, 0.99);
+    state.counters["median_us"] = Percentile(latencies, 0.5);
 }
 
 void BM_InProcessFrame(benchmark::State& state) {
@@ -76,7 +59,7 @@ void BM_InProcessFrame(benchmark::State& state) {
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         code_in_process(encoder, decoder, frame);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
         frame = (frame + 1) % kFrames;
     }
     set_latency_counters(state, latencies);
@@ -100,7 +83,7 @@ void BM_PipeRoundTripFrame(benchmark::State& state) {
                   pack.ReadExact(serial.data(), kSerialBytes) &&
                   unpack.WriteAll(serial.data(), kSerialBytes) &&
                   unpack.ReadExact(out, kBlockBytes);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
         if (!ok) {
             state.SkipWithError("a companion program stopped answering");
             break;
@@ -109,9 +92,9 @@ void BM_PipeRoundTripFrame(benchmark::State& state) {
     }
     set_latency_counters(state, latencies);
     // Means suffer from a loaded machine's stalls; the median ratio is the steadier figure.
-    state.counters["in_process_median_us"] = percentile(baseline, 0.5);
-    state.counters["ratio_mean"] = mean(latencies) / mean(baseline);
-    state.counters["ratio_median"] = percentile(latencies, 0.5) / percentile(baseline, 0.5);
+    state.counters["in_process_median_us"] = Percentile(baseline, 0.5);
+    state.counters["ratio_mean"] = Mean(latencies) / Mean(baseline);
+    state.counters["ratio_median"] = Percentile(latencies, 0.5) / Percentile(baseline, 0.5);
     pack.CloseInput();
     unpack.CloseInput();
     pack.Finish();

@@ -9,6 +9,8 @@
 // of its mean and median to those of the in-process coding.
 #include <benchmark/benchmark.h>
 
+#include "bench/LatencyStats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -28,29 +30,11 @@ namespace {
 
 constexpr size_t kFrames = 200;
 constexpr int kSamples = CG729Companion::kFrameSamples;
-using Clock = std::chrono::steady_clock;
+using Clock = LatencyClock;
 
 const std::vector<int16_t>& speech() {
     static const std::vector<int16_t> samples = make_voiced_signal(kFrames * kSamples);
     return samples;
-}
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * double(values.size() - 1) + 0.5)];
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / double(values.size());
 }
 
 void code_in_process(CVoxEncoder& encoder, CVoxDecoder& decoder, size_t frame) {
@@ -67,7 +51,7 @@ std::vector<double> in_process_latencies() {
     for (size_t f = 0; f < 3 * kFrames; ++f) {
         Clock::time_point start = Clock::now();
         code_in_process(encoder, decoder, f % kFrames);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
     }
     return latencies;
 }
@@ -75,12 +59,12 @@ std::vector<double> in_process_latencies() {
 // Means suffer from a loaded machine's stalls; the median ratio is the steadier figure.
 void report(benchmark::State& state, const std::vector<double>& latencies,
             const std::vector<double>& baseline) {
-    state.counters["median_us"] = percentile(latencies, 0.5);
-    state.counters["p99_us"] = percentile(latencies, 0.99);
+    state.counters["median_us"] = Percentile(latencies, 0.5);
+    state.counters["p99_us"] = Percentile(latencies, 0.99);
     if (!baseline.empty()) {
-        state.counters["in_process_median_us"] = percentile(baseline, 0.5);
-        state.counters["ratio_mean"] = mean(latencies) / mean(baseline);
-        state.counters["ratio_median"] = percentile(latencies, 0.5) / percentile(baseline, 0.5);
+        state.counters["in_process_median_us"] = Percentile(baseline, 0.5);
+        state.counters["ratio_mean"] = Mean(latencies) / Mean(baseline);
+        state.counters["ratio_median"] = Percentile(latencies, 0.5) / Percentile(baseline, 0.5);
     }
 }
 
@@ -92,7 +76,7 @@ void BM_InProcessFrame(benchmark::State& state) {
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         code_in_process(encoder, decoder, frame);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
         frame = (frame + 1) % kFrames;
     }
     report(state, latencies, {});
@@ -116,7 +100,7 @@ void BM_CompanionRoundTrip(benchmark::State& state) {
         Clock::time_point start = Clock::now();
         bool ok = encoder.Encode(&speech()[frame * kSamples], packed) == 0 &&
                   decoder.Decode(packed, out) == 0;
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
         if (!ok) {
             state.SkipWithError("a companion program stopped answering");
             break;
@@ -179,7 +163,7 @@ void BM_CodecRoundTrip(benchmark::State& state) {
         Clock::time_point start = Clock::now();
         encoder->Write(&speech()[frame * kSamples], kSamples * 2);
         bool ok = sink.WaitPlayed(played + 1);
-        latencies.push_back(micros(Clock::now() - start));
+        latencies.push_back(Micros(Clock::now() - start));
         if (!ok) {
             state.SkipWithError("no frame came through");
             break;
