@@ -116,3 +116,19 @@ function(zorvi_glob_tests prefix)
     zorvi_test(${prefix}_${stem} SOURCES ${file} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} QT)
   endforeach()
 endfunction()
+
+# Links the companion programs into Helpers/ next to a program in the build tree, where the
+# bundle lookup finds them before the program is installed.
+function(zorvi_bundle_helpers target)
+  if(NOT "companions" IN_LIST ZORVI_SUBSYSTEMS)
+    return()
+  endif()
+  add_dependencies(${target} voxpack voxunpack)
+  set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${helpers}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}/voxpack ${helpers}/voxunpack
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:voxpack> ${helpers}/voxpack
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:voxunpack> ${helpers}/voxunpack
+    VERBATIM)
+endfunction()
