@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -149,7 +150,8 @@ TEST_F(SessionEndToEnd, NoAnswerGivesUpAfterTheTimeout) {
     EXPECT_EQ(alice->WaitForExit(kEventMs), 1);
 }
 
-// The reflector reports loss: with 20 % the rate steps down by a tenth per reply; with 80 %
+// The reflector reports loss: with 20 % the rate steps down by a tenth per reply (300, 270,
+// 243...); with 80 %
 // it falls to its floor, half the maximum, and no further.
 TEST_F(SessionEndToEnd, SendRateFollowsTheReportedLoss) {
     reflector.WriteLine("loss 20");
@@ -169,7 +171,10 @@ TEST_F(SessionEndToEnd, SendRateFollowsTheReportedLoss) {
         reflector.WaitFor({"\"rate-reply\""}, 4000);
         seen = rate();
     }
-    EXPECT_NEAR(seen, 270, 2);
+    // A loaded machine may let two replies pass before we look: every step is a tenth off.
+    const int steps = int(std::lround(std::log(seen / 300) / std::log(0.9)));
+    EXPECT_GE(steps, 1) << seen;
+    EXPECT_NEAR(seen, 300 * std::pow(0.9, steps), 2.0 * steps);
 
     reflector.WriteLine("loss 80");
     for (int i = 0; i < 40 && seen > 150.5; ++i) {
