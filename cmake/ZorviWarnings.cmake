@@ -13,3 +13,10 @@ endif()
 if(ZORVI_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# GCC 12's flow-based warnings misfire inside libstdc++ once optimised; they stay warnings
+# there rather than stopping the release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ZORVI_WERROR)
+  list(APPEND ZORVI_WARNINGS -Wno-error=array-bounds -Wno-error=restrict
+       -Wno-error=stringop-overflow -Wno-error=stringop-overread)
+endif()
