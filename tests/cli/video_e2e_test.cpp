@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempFolder.h"
 #include "video/CGWorld.h"
 #include "video/PictureFile.h"
 
@@ -22,23 +23,6 @@ constexpr int kHeight = 240;
 // Frames after the first one decoded before the snapshot: every sender codes a full picture
 // at least every 30 frames, so a receiver that came in mid-stream has a whole one by then.
 constexpr int kFramesBeforeSnapshot = 35;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvi-vid-XXXXXX");
-        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!fPath.empty())
-            std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string File(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
 
 // A picture with smooth gradients and a few hard edges, as a camera might see.
 void DrawScene(CGWorld& image) {

@@ -15,28 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "video/CGWorld.h"
 
 extern char** environ;
 
 namespace videotest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvi-video-XXXXXX");
-        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!fPath.empty())
-            std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string File(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
+using TempDir = TempFolder;
 
 // Runs a program found on PATH and waits for it; its exit status, or -1.
 inline int Run(const std::vector<std::string>& arguments) {
