@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/CReference.h"
 #include "video/CodecSettings.h"
 
 class CGWorld;
+class ICodecSettingsRunner;
 
 // Where compressed frames go: the main window, which passes them to the session.
 class IFrameSender {
@@ -23,6 +25,9 @@ struct CompressedFrame {
     bool key = false;
 };
 
+// DoCodecSettings' answer when the user cancelled the dialog.
+inline constexpr int kCodecSettingsCancelled = -128;
+
 // A compressor of the local source's picture. Created and initialised with the video source,
 // started when sending starts, called once per frame from the main thread.
 class CImageCompression : public CReference {
@@ -35,8 +40,17 @@ public:
     virtual int Compress(CompressedFrame& frame) = 0;
     virtual int End() = 0;
     virtual int ApplySettings(const CodecSettings* settings) = 0;
+    // Shows the settings dialog, starting from `settings` (or a preset for `codecType` at
+    // `quality` without one). When the user confirms, `settings` holds the confirmed block and
+    // `codecType` the codec chosen, and the compressor applies them as far as it can; when the
+    // user cancels (kCodecSettingsCancelled) or no dialog can be shown (-1), nothing changes.
+    virtual int DoCodecSettings(uint32_t& codecType, int quality,
+                                std::optional<CodecSettings>& settings) = 0;
     virtual uint32_t GetCodecType() const = 0;
     virtual std::string GetDescription() const = 0;
+
+    // Who shows the settings dialog; none means DoCodecSettings fails. Kept by the caller.
+    void SetSettingsRunner(ICodecSettingsRunner* runner) { fSettingsRunner = runner; }
 
     void GetImageSize(int& width, int& height) const;
     // Compresses and hands the frame to the window; the compressor's error, 0 when no frame
@@ -48,6 +62,7 @@ public:
 protected:
     CGWorld* fImage = nullptr;
     IFrameSender* fWindow = nullptr;
+    ICodecSettingsRunner* fSettingsRunner = nullptr;
 };
 
 // 'mjpa' → the Motion JPEG (sequence) compressor; any other type → the session compressor.

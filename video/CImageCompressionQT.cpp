@@ -2,6 +2,7 @@
 
 #include "video/CGWorld.h"
 #include "video/CodecCodes.h"
+#include "video/ICodecSettingsRunner.h"
 
 CImageCompressionQT::CImageCompressionQT() : fSettings(*GetCodecDefaultSettings(codec::kMjpa)) {}
 
@@ -56,13 +57,28 @@ int CImageCompressionQT::End() {
 }
 
 int CImageCompressionQT::ApplySettings(const CodecSettings* settings) {
-    if (!settings)
+    if (!settings || settings->codecType != codec::kMjpa)
         return -1;
     fSettings = *settings;
     // A running sequence takes the new quality at once.
     if (fStarted)
         return Begin();
     return 0;
+}
+
+int CImageCompressionQT::DoCodecSettings(uint32_t& codecType, int quality,
+                                         std::optional<CodecSettings>& settings) {
+    if (!fSettingsRunner)
+        return -1;
+    const CodecSettings start = settings ? fSettings : PresetCodecSettings(codecType, quality);
+    const std::optional<CodecSettings> confirmed = fSettingsRunner->RunCodecSettings(start);
+    if (!confirmed)
+        return kCodecSettingsCancelled;
+    settings = confirmed;
+    codecType = confirmed->codecType;
+    if (codecType != codec::kMjpa)
+        return 0;
+    return ApplySettings(&*settings);
 }
 
 uint32_t CImageCompressionQT::GetCodecType() const {

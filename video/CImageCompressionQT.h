@@ -16,7 +16,13 @@ public:
     int Begin() override;
     int Compress(CompressedFrame& frame) override;
     int End() override;
+    // Motion JPEG blocks only: another codec's block would label JPEG pictures as that codec.
     int ApplySettings(const CodecSettings* settings) override;
+    // Starts from its own settings (a preset when the caller has no block). A confirmed
+    // Motion JPEG block is applied; for another codec the block and the type go back to the
+    // caller, who makes the compressor for it, and this one stays as it was.
+    int DoCodecSettings(uint32_t& codecType, int quality,
+                        std::optional<CodecSettings>& settings) override;
     uint32_t GetCodecType() const override;
     std::string GetDescription() const override;
 

@@ -9,6 +9,7 @@ extern "C" {
 #include "video/AvcFraming.h"
 #include "video/CGWorld.h"
 #include "video/CodecCodes.h"
+#include "video/ICodecSettingsRunner.h"
 
 bool IsStandardH263Size(int width, int height) {
     static constexpr int kSizes[][2] = {
@@ -154,6 +155,20 @@ int CImageCompressionQT7::ApplySettings(const CodecSettings* /*settings*/) {
     if (wasRunning)
         Begin();
     return 0;
+}
+
+int CImageCompressionQT7::DoCodecSettings(uint32_t& codecType, int quality,
+                                          std::optional<CodecSettings>& settings) {
+    if (!fSettingsRunner)
+        return -1;
+    const CodecSettings start = settings ? *settings : PresetCodecSettings(codecType, quality);
+    const std::optional<CodecSettings> confirmed = fSettingsRunner->RunCodecSettings(start);
+    if (!confirmed)
+        return kCodecSettingsCancelled;
+    settings = confirmed;
+    fCodecType = confirmed->codecType;
+    codecType = fCodecType;
+    return ApplySettings(&*settings);
 }
 
 std::string CImageCompressionQT7::GetDescription() const {

@@ -26,6 +26,9 @@ public:
     int Compress(CompressedFrame& frame) override;
     int End() override;
     int ApplySettings(const CodecSettings* settings) override;
+    // Takes the codec the user picks; the rest of the block is the caller's to keep.
+    int DoCodecSettings(uint32_t& codecType, int quality,
+                        std::optional<CodecSettings>& settings) override;
     uint32_t GetCodecType() const override { return fCodecType; }
     std::string GetDescription() const override;
 

@@ -23,6 +23,18 @@ std::optional<CodecSettings> GetCodecDefaultSettings(uint32_t codecType) {
     return std::nullopt;
 }
 
+CodecSettings PresetCodecSettings(uint32_t codecType, int quality) {
+    const uint32_t clamped = uint32_t(std::clamp(quality, 0, 1024));
+    CodecSettings settings;
+    settings.codecType = codecType;
+    settings.depth = 16;
+    settings.spatialQuality = clamped;
+    settings.temporalQuality = clamped;
+    settings.frameRate = 2;
+    settings.keyFrameRate = 4;
+    return settings;
+}
+
 int Menu2Quality(int item) {
     switch (item) {
         case 1:

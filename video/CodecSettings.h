@@ -19,6 +19,10 @@ struct CodecSettings {
 // The built-in settings for 'h263', 'mjpa' and 'avc1'; none for other types.
 std::optional<CodecSettings> GetCodecDefaultSettings(uint32_t codecType);
 
+// What the settings dialog starts from when a compressor has no settings yet: the codec at
+// 16 bits with both qualities `quality`, 2 frames per second and a key frame every 4 frames.
+CodecSettings PresetCodecSettings(uint32_t codecType, int quality);
+
 // The quality menu of the main window: item 1 → 0, 3 → 512, 4 → 768, 5 → 1024, anything
 // else → 256.
 int Menu2Quality(int item);

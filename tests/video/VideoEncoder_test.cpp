@@ -18,6 +18,7 @@ extern "C" {
 #include "video/CVideoCodec.h"
 #include "video/CodecCodes.h"
 #include "video/CodecSettings.h"
+#include "video/ICodecSettingsRunner.h"
 #include "video/VideoDecoderFactory.h"
 
 namespace {
@@ -251,6 +252,86 @@ TEST_F(VideoEncoder, CompressAndSendPassesTheSessionsAnswer) {
     Ref<CImageCompression> unknown{CreateImageCompression(FourCC("zzzz"))};
     unknown->Initialise(&sender, picture.object, 512);
     EXPECT_NE(unknown->Begin(), 0);
+}
+
+// A dialog that answers with a fixed block (none: cancelled) and remembers what it showed.
+class CScriptedSettings : public ICodecSettingsRunner {
+public:
+    std::optional<CodecSettings> RunCodecSettings(const CodecSettings& current) override {
+        shown = current;
+        return answer;
+    }
+    std::optional<CodecSettings> answer;
+    std::optional<CodecSettings> shown;
+};
+
+TEST(CodecSettingsDialog, TheMotionJpegCompressorAppliesOnlyMotionJpegBlocks) {
+    CodecSettings current = *GetCodecDefaultSettings(codec::kMjpa);
+    current.spatialQuality = 700;
+    CodecSettings jpeg = current;
+    jpeg.spatialQuality = 900;
+    CodecSettings h263 = PresetCodecSettings(codec::kH263, 512);
+    struct Case {
+        const char* name;
+        bool runner;
+        std::optional<CodecSettings> answer;
+        int result;
+        uint32_t typeAfter;           // what the caller's codec type becomes
+        CodecSettings settingsAfter;  // the compressor's own settings afterwards
+    } cases[] = {
+        {"no dialog", false, jpeg, -1, codec::kMjpa, current},
+        {"cancelled", true, std::nullopt, kCodecSettingsCancelled, codec::kMjpa, current},
+        {"confirmed", true, jpeg, 0, codec::kMjpa, jpeg},
+        // Another codec goes back to the caller, who makes its compressor; this one must not
+        // label JPEG pictures as H.263.
+        {"other codec", true, h263, 0, codec::kH263, current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageCompressionQT compressor;
+        ASSERT_EQ(compressor.ApplySettings(&current), 0);
+        CScriptedSettings dialog;
+        dialog.answer = c.answer;
+        if (c.runner)
+            compressor.SetSettingsRunner(&dialog);
+        uint32_t type = codec::kMjpa;
+        std::optional<CodecSettings> block = *GetCodecDefaultSettings(codec::kMjpa);
+        EXPECT_EQ(compressor.DoCodecSettings(type, 256, block), c.result);
+        EXPECT_EQ(type, c.typeAfter);
+        EXPECT_EQ(compressor.GetSettings(), c.settingsAfter);
+        EXPECT_EQ(compressor.GetCodecType(), codec::kMjpa);
+        const std::optional<CodecSettings> expected =
+            c.result == 0 ? c.answer : GetCodecDefaultSettings(codec::kMjpa);
+        EXPECT_EQ(block, expected);
+        // It shows its own state, not the caller's block.
+        EXPECT_EQ(dialog.shown, c.runner ? std::optional(current) : std::nullopt);
+    }
+    CImageCompressionQT compressor;
+    EXPECT_NE(compressor.ApplySettings(&h263), 0);
+    EXPECT_EQ(compressor.GetCodecType(), codec::kMjpa);
+}
+
+TEST(CodecSettingsDialog, TheSessionCompressorStartsFromTheCallersBlockOrAPreset) {
+    CodecSettings avc = PresetCodecSettings(codec::kAvc1, 1024);
+    CImageCompressionQT7 compressor(codec::kH263);
+    CScriptedSettings dialog;
+    compressor.SetSettingsRunner(&dialog);
+
+    uint32_t type = codec::kH263;
+    std::optional<CodecSettings> block;
+    EXPECT_EQ(compressor.DoCodecSettings(type, 300, block), kCodecSettingsCancelled);
+    const CodecSettings preset{codec::kH263, 16, 300, 300, 2, 4, 0};
+    EXPECT_EQ(dialog.shown, preset);
+    EXPECT_EQ(type, codec::kH263);
+    EXPECT_FALSE(block.has_value());
+
+    block = avc;
+    dialog.answer = avc;
+    EXPECT_EQ(compressor.DoCodecSettings(type, 300, block), 0);
+    EXPECT_EQ(dialog.shown, avc);
+    EXPECT_EQ(type, codec::kAvc1);
+    EXPECT_EQ(compressor.GetCodecType(), codec::kAvc1);
+    EXPECT_EQ(compressor.GetDescription(), "H.264");
 }
 
 }  // namespace
