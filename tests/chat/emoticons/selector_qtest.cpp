@@ -1,0 +1,166 @@
+// The emoticon selector: grid size, hover and help tag, typing by click, hiding.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+
+#include "SmileyBundle.h"
+#include "chat/emoticons/CSmileySelector.h"
+#include "chat/emoticons/CSmilies.h"
+#include "framework/CWindowRegistry.h"
+
+namespace {
+
+std::vector<TestSmiley> Faces(int count) {
+    std::vector<TestSmiley> faces;
+    for (int i = 0; i < count; i++)
+        faces.push_back({{":" + std::to_string(i) + ")", "=" + std::to_string(i)},
+                         "face" + std::to_string(i),
+                         true,
+                         "Face " + std::to_string(i)});
+    return faces;
+}
+
+}  // namespace
+
+class SelectorTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::string fTyped;
+
+    std::unique_ptr<CSmilies> MakeSet(const SmileyBundle& bundle) {
+        fTyped.clear();
+        return CSmilies::Create({bundle.Path()},
+                                [this](const std::string& code) { fTyped += code; });
+    }
+
+    static QPoint CellCentre(const CSmileySelector& selector, int cell) {
+        return selector.CellRect(cell).center();
+    }
+
+private slots:
+    void columnsFollowTheCount_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1 << 4 << 1;
+        QTest::newRow("64") << 64 << 4 << 16;
+        QTest::newRow("65") << 65 << 6 << 11;
+        QTest::newRow("128") << 128 << 6 << 22;
+        QTest::newRow("129") << 129 << 8 << 17;
+    }
+
+    void columnsFollowTheCount() {
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        SmileyBundle bundle(Faces(count));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        QVERIFY(selector);
+        QCOMPARE(selector->GetCellCount(), count);
+        QCOMPARE(selector->GetColumns(), columns);
+        QCOMPARE(selector->GetRows(), rows);
+        QCOMPARE(selector->size(), QSize(columns * 26, rows * 26));
+        QCOMPARE(GetWindowID(selector), ResIDT(170));
+    }
+
+    void cellsLieInRowsOfColumns() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        QCOMPARE(selector->CellRect(5), QRect(26, 26, 26, 26));
+        QCOMPARE(selector->CellAt(QPoint(30, 30)), 5);
+        QCOMPARE(selector->CellAt(QPoint(60, 30)), -1);  // past the last emoticon
+        QCOMPARE(selector->CellAt(QPoint(-1, 3)), -1);
+        QCOMPARE(selector->CellAt(QPoint(3, 52)), -1);
+    }
+
+    void hoverRingsTheCellAndShowsItsName() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        selector->ShowAt(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QCOMPARE(selector->GetHovered(), -1);
+        QImage before = selector->grab().toImage();
+        QTest::mouseMove(selector, CellCentre(*selector, 2));
+        QTRY_COMPARE(selector->GetHovered(), 2);
+        QTRY_COMPARE(QToolTip::text(), QString("Face 2"));
+        QImage after = selector->grab().toImage();
+        QVERIFY(before.copy(selector->CellRect(2)) != after.copy(selector->CellRect(2)));
+        QCOMPARE(before.copy(selector->CellRect(0)), after.copy(selector->CellRect(0)));
+        QTest::mouseMove(selector, CellCentre(*selector, 5));
+        QTRY_COMPARE(selector->GetHovered(), 5);
+        QTRY_COMPARE(QToolTip::text(), QString("Face 5"));
+        QTest::mouseMove(selector, QPoint(70, 40));  // empty place after the last cell
+        QTRY_COMPARE(selector->GetHovered(), -1);
+    }
+
+    void clickTypesTheFirstCodeAndHides() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        selector->ShowAt(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QTest::mouseClick(selector, Qt::LeftButton, {}, CellCentre(*selector, 3));
+        QCOMPARE(fTyped, std::string(":3)"));
+        QVERIFY(!selector->isVisible());
+        QCOMPARE(selector->GetHovered(), -1);
+    }
+
+    void releaseOutsideTheCellsTypesNothing() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        selector->ShowAt(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QTest::mousePress(selector, Qt::LeftButton, {}, CellCentre(*selector, 1));
+        QTest::mouseRelease(selector, Qt::LeftButton, {}, QPoint(80, 40));
+        QCOMPARE(fTyped, std::string());
+        QVERIFY(selector->isVisible());
+        QTest::keyClick(selector, Qt::Key_Escape);
+        QVERIFY(!selector->isVisible());
+    }
+
+    void losingTheFocusHides() {
+        SmileyBundle bundle(Faces(3));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        smilies->ShowSelector();
+        QVERIFY(QTest::qWaitForWindowActive(selector));
+        other.activateWindow();
+        QTRY_VERIFY(!selector->isVisible());
+        QCOMPARE(fTyped, std::string());
+    }
+
+    void showingKeepsTheWindowOnTheScreen() {
+        SmileyBundle bundle(Faces(20));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        selector->ShowAt(area.bottomRight());
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        QTRY_VERIFY(area.contains(selector->frameGeometry()));
+        QCOMPARE(selector->pos(),
+                 area.bottomRight() - QPoint(selector->width() - 1, selector->height() - 1));
+        selector->HideSelector();
+        selector->ShowAt(QPoint(area.left() + 10, area.top() + 20));
+        QTRY_COMPARE(selector->pos(), QPoint(area.left() + 10, area.top() + 20));
+    }
+
+    void emptySetShowsNothing() {
+        TempFolder empty;
+        auto smilies = CSmilies::Create({empty.Path()}, {});
+        smilies->ShowSelector();
+        QVERIFY(!smilies->GetSelector()->isVisible());
+    }
+};
+
+QTEST_MAIN(SelectorTest)
+#include "selector_qtest.moc"
