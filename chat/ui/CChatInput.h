@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QTextEdit>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/ui/CDisplay.h"
+#include "foundation/CPeriodical.h"
+
+class CRepeaterLoop;
+class CTypingState;
+class CWindowRegistry;
+class IChatHost;
+class ISpellService;
+class QAction;
+class QMenu;
+
+// The chat input: Return sends, Tab completes a participant's name (at the start it makes
+// that participant the private addressee, shown as "name>>" which the editing keys protect),
+// Escape clears and, pressed again, goes up the command chain. It keeps the typing indicator
+// and marks misspelt words.
+class CChatInput : public CDisplay, public CPeriodical {
+    Q_OBJECT
+
+public:
+    static constexpr ResIDT kSpellMenuID = 138;
+    // Runs a popup menu at a screen position and returns the chosen action (null if none);
+    // tests replace it.
+    using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& globalPosition)>;
+
+    CChatInput(CCommander* superCommander, CTypingState& typing, QWidget* parent = nullptr);
+    ~CChatInput() override;
+
+    // Where lines go, and the roster and session the input asks.
+    void LinkMainWind(IChatHost* host) { fHost = host; }
+    void SetSpellService(ISpellService* spelling) { fSpelling = spelling; }
+    // The chat window's SPEL check box.
+    void SetSpellingOn(bool on);
+    // Dialog 163 is built from this registry and runs this loop (the program's by default).
+    void SetDialogSource(const CWindowRegistry* registry, CRepeaterLoop* repeaters);
+    void SetMenuRunner(MenuRunner runner) { fMenuRunner = std::move(runner); }
+
+    bool HandleKeyPress(QKeyEvent* event) override;
+    void SendMessage();
+    void DoNameCompletion();
+    // False when the key would eat into the addressee prefix.
+    bool DoBackspace();
+    // True when the user chose to send anyway.
+    bool WarnMisGeek(const std::string& name);
+    void ClearInputText();
+    void SpellCheck();
+    // Pops up the spelling menu for the selected word; true when something was chosen.
+    bool DoSpellMenu(const QPoint& globalPosition);
+
+    bool Delete() override;
+    bool Cut() override;
+    bool Paste() override;
+
+    const std::string& GetAddressee() const { return fAddressee; }
+    // The misspelt ranges of the last check, in pane offsets.
+    const std::vector<std::pair<std::size_t, std::size_t>>& GetMisspelled() const {
+        return fMisspelled;
+    }
+
+    void SetTyping(std::optional<std::string> client, bool on);
+    bool IAmTyping(std::string_view client) const;
+
+    // Once a second: the typing indicator times out.
+    void DoSpendTime() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Length of "name>>" while an addressee is set and the text still starts with it.
+    std::size_t PrefixLength() const;
+    bool EditTouchesPrefix() const;
+    void RecordKey(uint8_t key);
+    bool SpellMenuAt(const QPoint& position, const QPoint& globalPosition);
+    void ShowEditMenu(const QPoint& globalPosition);
+    void MarkMisspelled();
+
+    CTypingState& fTyping;
+    IChatHost* fHost = nullptr;
+    ISpellService* fSpelling = nullptr;
+    bool fSpellingOn = false;
+    const CWindowRegistry* fDialogRegistry = nullptr;
+    CRepeaterLoop* fDialogRepeaters = nullptr;
+    MenuRunner fMenuRunner;
+    std::string fAddressee;
+    uint8_t fLastKey = 0;
+    int64_t fLastKeyMicros = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> fMisspelled;
+};
