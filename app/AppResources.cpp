@@ -14,8 +14,9 @@ void RegisterAppWindows() {
                             [](CCommander* super) { return new CAboutBox(super); });
     registry.RegisterDialog(CImportDialog::kDialogID,
                             [](CCommander* super) { return new CImportDialog(super); });
-    // A reflector's message, a notice, the fetch error and the fetch notice.
-    for (ResIDT id : {ResIDT(129), ResIDT(158), ResIDT(140), ResIDT(147)}) {
+    // A reflector's message, a notice, the fetch error, the fetch notice and the newer
+    // version's offer.
+    for (ResIDT id : {ResIDT(129), ResIDT(158), ResIDT(140), ResIDT(147), ResIDT(152)}) {
         registry.RegisterDialog(id, [](CCommander* super) { return new CMessageDialog(super); });
     }
 }

@@ -8,20 +8,15 @@ extern "C" {
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "app/AppStrings.h"
+#include "app/MakerAddresses.h"
 #include "app/desktop/Desktop.h"
 #include "foundation/ResourceStrings.h"
 #include "framework/CDialogHandler.h"
 #include "framework/PaneID.h"
 
 namespace {
-
-std::string AddressFrom(const char* variable, const char* builtIn) {
-    const char* value = std::getenv(variable);
-    return value && *value ? value : builtIn;
-}
 
 QLabel* Line(PaneIDT id, const std::string& text) {
     auto* label = new QLabel(QString::fromStdString(text));
@@ -39,28 +34,16 @@ std::string CAboutBox::VideoLibraryIdentification() {
            "." + std::to_string(version & 0xff);
 }
 
-std::string CAboutBox::HomeAddress() {
-    return AddressFrom("ZORVI_HOME_URL", "https://zorvi.example.org/");
-}
-
-std::string CAboutBox::DownloadAddress() {
-    return AddressFrom("ZORVI_DOWNLOAD_URL", "https://zorvi.example.org/download/");
-}
-
-std::string CAboutBox::ContactAddress() {
-    return AddressFrom("ZORVI_CONTACT", "zorvi@example.org");
-}
-
 CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     setWindowTitle(tr("About Zorvi"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Line(
         FourCC("VER1"), "Zorvi 1.1a8 " + getrestring(CAppStrings::kList, CAppStrings::kLanguage)));
-    layout->addWidget(Line(FourCC("VER2"), HomeAddress()));
+    layout->addWidget(Line(FourCC("VER2"), maker::HomeAddress()));
     layout->addWidget(Line(FourCC("VER3"), "Zorvi MacOS X (x86)"));
     layout->addWidget(Line(FourCC("DATE"), "Dec 21 2006"));
     layout->addWidget(Line(FourCC("MPEG"), VideoLibraryIdentification()));
-    layout->addWidget(Line(FourCC("MAIL"), ContactAddress()));
+    layout->addWidget(Line(FourCC("MAIL"), maker::ContactAddress()));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -79,6 +62,6 @@ void CAboutBox::ShowAboutBox(CCommander* commander) {
         if (message == kMessageOK || message == kMessageCancel)
             return;
         if (message == kMsgUpdate)
-            open_url(DownloadAddress().c_str());
+            open_url(maker::DownloadAddress().c_str());
     }
 }

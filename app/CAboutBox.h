@@ -22,8 +22,4 @@ public:
 
     // "Lavc" and the version of the video library the program runs with.
     static std::string VideoLibraryIdentification();
-    // The maker's pages and address: an environment variable, else the built-in one.
-    static std::string HomeAddress();
-    static std::string DownloadAddress();
-    static std::string ContactAddress();
 };

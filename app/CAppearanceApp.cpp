@@ -11,11 +11,15 @@
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
 #include "app/CChatPlaceholder.h"
+#include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
+#include "app/CVersionCheck.h"
+#include "app/MakerAddresses.h"
 #include "app/StartupTime.h"
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
+#include "framework/CDialogHandler.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
@@ -25,11 +29,6 @@ namespace {
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
 constexpr int kQuitRetryMs = 20;
-
-std::string AddressFrom(const char* variable, const char* builtIn) {
-    const char* value = std::getenv(variable);
-    return value && *value ? value : builtIn;
-}
 
 // Each long-lived window carries the menu bar.
 void AddMenuBar(QWidget* window, CMenuCommands& commands) {
@@ -48,14 +47,6 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options)
 CAppearanceApp::~CAppearanceApp() {
     fMainWind.reset();
     fChatWind.reset();
-}
-
-std::string CAppearanceApp::FAQAddress() {
-    return AddressFrom("ZORVI_FAQ_URL", "https://zorvi.example.org/faq.html");
-}
-
-std::string CAppearanceApp::DocumentationAddress() {
-    return AddressFrom("ZORVI_DOCS_URL", "https://zorvi.example.org/docs/");
 }
 
 void CAppearanceApp::Initialize() {
@@ -77,6 +68,8 @@ void CAppearanceApp::Initialize() {
     fMainWind->show();
     fChatWind->show();
     ReportStartupTime();
+    CVersionCheck::StartChecking(CPrefWind::GetUpdateCheck(), maker::VersionAddress(),
+                                 [this](uint32_t latest) { OfferNewerVersion(latest); });
 
     if (!fOptions.host.empty()) {
         // Once the loop runs, so the windows are up while the connection starts.
@@ -84,6 +77,26 @@ void CAppearanceApp::Initialize() {
             fMainWind->ConnectTo(fOptions.host, fOptions.port, fOptions.conferenceId,
                                  fOptions.nickname);
         });
+    }
+}
+
+void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
+    CDialogHandler handler(kNewerVersionDialogID, this);
+    if (auto* dialog = dynamic_cast<CMessageDialog*>(handler.GetDialog())) {
+        dialog->SetUtf8Message(QStringLiteral("Zorvi"),
+                               QStringLiteral("A newer version of Zorvi (%1) is available. "
+                                              "Open the download page?")
+                                   .arg(latest));
+        dialog->AddCancelButton(QStringLiteral("Download"), QStringLiteral("Later"));
+    }
+    for (;;) {
+        const MessageT message = handler.DoDialog();
+        if (message == kMessageCancel)
+            return;
+        if (message == kMessageOK) {
+            open_url(maker::DownloadAddress().c_str());
+            return;
+        }
     }
 }
 
@@ -124,10 +137,10 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             MakeMeTheFrontProcess();
             return true;
         case kCommandOpenFAQ:
-            open_url(FAQAddress().c_str());
+            open_url(maker::FAQAddress().c_str());
             return true;
         case kCommandOpenDocumentation:
-            open_url(DocumentationAddress().c_str());
+            open_url(maker::DocumentationAddress().c_str());
             return true;
         default:
             return CApplication::ObeyCommand(command, parameter);

@@ -13,6 +13,9 @@ class CReflectWind;
 // windows down in a fixed order at quit.
 class CAppearanceApp : public CApplication {
 public:
+    // The offer of a newer version.
+    static constexpr ResIDT kNewerVersionDialogID = 152;
+
     // Commands the application obeys besides the framework's.
     enum : CommandT {
         kCommandNoAction = 2,
@@ -38,10 +41,6 @@ public:
                            std::string& name) override;
     bool HandleKeyPress(const CKeyPress& keyPress) override;
 
-    // The maker's pages: a setting's environment variable, else the built-in address.
-    static std::string FAQAddress();
-    static std::string DocumentationAddress();
-
 protected:
     void Initialize() override;
     void ShowAboutBox() override;
@@ -49,6 +48,8 @@ protected:
     void DoQuit() override;
 
 private:
+    // Dialog 152: a newer version exists; OK opens the download page.
+    void OfferNewerVersion(uint32_t latest);
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
 

@@ -24,6 +24,7 @@
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
+#include "app/CVersionCheck.h"
 #include "app/WindowPlacement.h"
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
@@ -34,6 +35,8 @@
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -451,6 +454,36 @@ private slots:
             qPrintable(video));
         QVERIFY(!VisibleTopLevel<CAboutBox>());
         app.Quit();
+    }
+
+    void aNewerVersionIsOfferedAtStartAndAnEqualOneIsNot() {
+        TempFolder site;
+        LocalWebServer server(site.Path());
+        QVERIFY(server.Accepts());
+        const std::string url = server.Url("/version.txt");
+        setenv("ZORVI_VERSION_URL", url.c_str(), 1);
+        for (const char* body : {"110009\n", "110008\n"}) {
+            std::ofstream(site.File("version.txt"), std::ios::trunc) << body;
+            QString offer;
+            CPoller script([&] {
+                CMessageDialog* dialog = VisibleMessageDialog();
+                if (!dialog)
+                    return false;
+                offer = Pane<QLabel>(dialog, "TEXT")->text();
+                Pane<QPushButton>(dialog, "CNCL")->click();
+                return true;
+            });
+            TestApp app(CRepeaterLoop::Main());
+            app.Start();
+            QVERIFY(app.GetMainWind()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!CVersionCheck::IsChecking(), kEventMs);
+            if (std::string(body) == "110009\n")
+                QVERIFY2(offer.contains(QStringLiteral("110009")), qPrintable(offer));
+            else
+                QVERIFY2(offer.isEmpty(), qPrintable(offer));
+            app.Quit();
+        }
+        setenv("ZORVI_VERSION_URL", "http://127.0.0.1:9/version.txt", 1);
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {

@@ -17,6 +17,8 @@ public:
         setenv("XDG_STATE_HOME", (fRoot + "/state").c_str(), 1);
         setenv("XDG_CACHE_HOME", (fRoot + "/cache").c_str(), 1);
         setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
+        // The version check must never leave loopback: port 9 there refuses at once.
+        setenv("ZORVI_VERSION_URL", "http://127.0.0.1:9/version.txt", 1);
     }
     ~TempHome() { std::system(("rm -rf '" + fRoot + "'").c_str()); }
     TempHome(const TempHome&) = delete;
