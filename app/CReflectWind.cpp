@@ -18,6 +18,7 @@
 
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
+#include "app/CAppAudio.h"
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
@@ -84,7 +85,8 @@ bool IsBlank(char c) {
 CReflectWind::CReflectWind(CCommander* superCommander)
     : CWindow(superCommander),
       fDirectoryUI(std::make_unique<CDirectoryUI>(this, this)),
-      fDirectory(this, fDirectoryUI.get()) {
+      fDirectory(this, fDirectoryUI.get()),
+      fAudio(std::make_unique<CAppAudio>()) {
     setWindowTitle(QStringLiteral("Zorvi"));
     SetHideOnClose(true);
     BuildPanes();
@@ -318,6 +320,7 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     fSession = new CConnection(*this, *this, *this, *this, fMaxPacketLength, nickname, target);
     fSession->RefAdd();        // the window's, besides the session's own
     fSession->SetSendMode(0);  // no video source to send from yet
+    fAudio->Start(*fSession);
 
     fConnecting = true;
     fCancelConnecting = false;
@@ -348,6 +351,8 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     fDirectory.StoreReflector(record, true);
     DoSortRefList();
     fConnectHandler.reset();
+    if (connected)
+        fAudio->ShowProblem(this);
 
     if (!fPendingNotice.isEmpty()) {
         const QString notice = fPendingNotice;
@@ -388,6 +393,7 @@ void CReflectWind::DoDisconnect(bool tell) {
         else
             session->RefDel();
     }
+    fAudio->Stop();
     if (fClosing)
         return;
     HiliteConnected("");

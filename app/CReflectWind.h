@@ -15,6 +15,7 @@
 #include "session/engine/IChatSink.h"
 #include "session/engine/ISessionHost.h"
 
+class CAppAudio;
 class CConnection;
 class CConnectDialog;
 class CDirectoryUI;
@@ -61,6 +62,7 @@ public:
                    const std::string& nicknameUtf8);
     void DoDisconnect(bool tell);
     CConnection* GetConnection() const { return fSession; }
+    CAppAudio& Audio() { return *fAudio; }
     bool IsConnected() const { return fSession != nullptr && !fConnecting; }
     bool IsConnecting() const { return fConnecting; }
     // Makes a connection attempt in progress give up at its next idle call.
@@ -150,6 +152,7 @@ private:
     // until the drain let go, so a session always ends on the main thread.
     std::vector<CConnection*> fDraining;
     IChatSink* fChatSink = nullptr;
+    std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
     uint32_t fPublicAddress = 0;
 
     // The attempt in progress.

@@ -19,6 +19,7 @@
 
 #include "app/AppStrings.h"
 #include "app/CAboutBox.h"
+#include "app/CAppAudio.h"
 #include "app/CAppearanceApp.h"
 #include "app/CChatPlaceholder.h"
 #include "app/CImportDialog.h"
@@ -29,6 +30,7 @@
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
+#include "audio/CMemoryAudioBackend.h"
 #include "directory/CReflectList.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CRepeater.h"
@@ -223,6 +225,11 @@ private slots:
         TestApp app(CRepeaterLoop::Main());
         app.Start();
         CReflectWind* main = app.GetMainWind();
+        // A speaker of its own, so the only message is the reflector's.
+        main->Audio().SetBackendFactory([] {
+            return std::make_unique<CMemoryAudioBackend>(
+                std::vector<audio_device_info_t>{{"Speakers", 0, 2, 48000}});
+        });
         FillEntry(main, QStringLiteral("Test reflector"),
                   QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
         Pane<QPushButton>(main, "CONN")->click();  // returns once connected

@@ -1,0 +1,166 @@
+#include "app/CAppAudio.h"
+
+#include <QObject>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/CMessageDialog.h"
+#include "app/prefs/CPref.h"
+#include "audio/AudioCodecIds.h"
+#include "audio/CAudioDevice.h"
+#include "audio/CAudioSinkSlot.h"
+#include "audio/CParticipantAudio.h"
+#include "audio/CPortAudioBackend.h"
+#include "audio/g723/CAudioCodecG723.h"
+#include "audio/g729/CAudioCodecG729.h"
+#include "participants/CClient.h"
+#include "participants/CClientList.h"
+#include "session/engine/CConnection.h"
+
+namespace {
+
+constexpr const char* kOutputPreference = "key_kAudioOutDev";
+
+// Every decoder a participant may need: G.723.1 at either rate, G.729A and G.711.
+CAudioCodec* MakeDecoder(int codecId) {
+    switch (codecId) {
+        case kAudioCodecG723:
+            return new CAudioCodecG723(kAudioCodecDecode, 5300);
+        case kAudioCodecG729:
+            return new CAudioCodecG729(kAudioCodecDecode);
+        default:
+            return MakeG711Decoder(codecId);
+    }
+}
+
+QString Quoted(const std::string& name) {
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+}  // namespace
+
+CAppAudio::CAppAudio(BackendFactory factory) : fFactory(std::move(factory)) {}
+
+CAppAudio::~CAppAudio() {
+    Stop();
+    delete fNotice.data();
+}
+
+std::string CAppAudio::ChosenOutputName() {
+    if (const char* name = std::getenv(kOutputEnvironment))
+        return name;
+    char name[256] = {};
+    if (CPref::Read(kOutputPreference, name, sizeof name) != 0)
+        return {};
+    return name;
+}
+
+std::string CAppAudio::OpenSpeaker() {
+    std::unique_ptr<IAudioBackend> backend =
+        fFactory ? fFactory() : std::make_unique<CPortAudioBackend>();
+    if (!backend)
+        return QObject::tr("Sound is not available. The conference goes on without sound.")
+            .toStdString();
+    const std::string name = ChosenOutputName();
+    int named = -1;
+    const bool missing = !name.empty() && FindDeviceByName(*backend, name, false, &named) != 0;
+
+    // The device layer takes the name length-prefixed; it falls back to the default device
+    // when the name is not found.
+    unsigned char prefixed[256];
+    prefixed[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::copy_n(name.data(), prefixed[0], prefixed + 1);
+    auto* speaker = new CAudioDevice(*backend, kAudioOutput, name.empty() ? nullptr : prefixed);
+    if (const int error = speaker->Open(false)) {
+        const QString reason = QString::fromStdString(backend->ErrorText(error));
+        speaker->RefDel();
+        if (missing)
+            return QObject::tr(
+                       "The sound output device \"%1\" was not found, and no other "
+                       "could be opened (%2). The conference goes on without sound.")
+                .arg(Quoted(name), reason)
+                .toStdString();
+        return QObject::tr(
+                   "No sound output device could be opened (%1). The conference goes "
+                   "on without sound.")
+            .arg(reason)
+            .toStdString();
+    }
+    std::string used;
+    const std::vector<audio_device_info_t> devices = backend->GetDevices();
+    if (speaker->GetDevice() >= 0 && size_t(speaker->GetDevice()) < devices.size())
+        used = devices[size_t(speaker->GetDevice())].name;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fBackend = std::move(backend);
+        fSpeaker = speaker;
+    }
+    if (missing)
+        return QObject::tr("The sound output device \"%1\" was not found; \"%2\" plays instead.")
+            .arg(Quoted(name), Quoted(used))
+            .toStdString();
+    return {};
+}
+
+void CAppAudio::Start(CConnection& session) {
+    Stop();
+    fProblemShown = false;
+    fProblem = OpenSpeaker();
+    if (!IsPlaying())
+        return;
+    // Listening makes us audio-capable: participants send to us and we decode them.
+    session.Roster().SetAudioDecoderFactory(MakeDecoder);
+    session.Roster().SetObserver(this);
+    session.SetAudioComponent(uint8_t(kAudioCodecNone));
+}
+
+void CAppAudio::ShowProblem(CCommander* owner) {
+    if (fProblem.empty() || fProblemShown)
+        return;
+    fProblemShown = true;
+    if (!fNotice) {
+        fNotice = new CMessageDialog(owner);
+        fNotice->setObjectName(QStringLiteral("AudioNotice"));
+        fNotice->AddListener(this);
+    }
+    fNotice->SetUtf8Message(QStringLiteral("Zorvi"), QString::fromStdString(fProblem));
+    fNotice->show();
+}
+
+void CAppAudio::Stop() {
+    CAudioDevice* speaker = nullptr;
+    std::unique_ptr<IAudioBackend> backend;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        std::swap(speaker, fSpeaker);
+        std::swap(backend, fBackend);
+    }
+    if (speaker) {
+        speaker->Close();
+        speaker->RefDel();
+    }
+}
+
+bool CAppAudio::IsPlaying() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fSpeaker != nullptr;
+}
+
+void CAppAudio::ClientArrived(CClient& client) {
+    client.GetAudioSink().Set(this);
+}
+
+void CAppAudio::ClientLeaving(CClient& client, ELeave) {
+    client.GetAudioSink().Set(nullptr);  // waits for a delivery in progress
+}
+
+void CAppAudio::Play(const int16_t* samples, int bytes) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fSpeaker)
+        fSpeaker->Write(samples, bytes);
+}
+
+void CAppAudio::ListenToMessage(MessageT message, intptr_t) {
+    if ((message == kMessageOK || message == kMessageCancel) && fNotice)
+        fNotice->deleteLater();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/IAudioCodecSink.h"
+#include "framework/LListener.h"
+#include "participants/IRosterObserver.h"
+
+class CAudioDevice;
+class CCommander;
+class CConnection;
+class CMessageDialog;
+class IAudioBackend;
+
+// What the user hears while the main window is connected: the speaker, opened at connect
+// and closed at disconnect, playing every participant's decoded audio. When the speaker
+// cannot be opened the conference goes on without sound, and the user is told once per
+// connection in a notice that waits for nobody (no session or codec lock is ever held while
+// it shows).
+class CAppAudio : private IRosterObserver, private IAudioCodecSink, private LListener {
+public:
+    using BackendFactory = std::function<std::unique_ptr<IAudioBackend>()>;
+    // Names the output device instead of the "key_kAudioOutDev" preference.
+    static constexpr const char* kOutputEnvironment = "ZORVI_AUDIO_OUTPUT";
+
+    // The sound system comes from `factory` at every connect (PortAudio unless given).
+    explicit CAppAudio(BackendFactory factory = {});
+    ~CAppAudio() override;
+    CAppAudio(const CAppAudio&) = delete;
+    CAppAudio& operator=(const CAppAudio&) = delete;
+
+    void SetBackendFactory(BackendFactory factory) { fFactory = std::move(factory); }
+
+    // Before the session starts: opens the speaker and, when it opened, makes the session a
+    // listener whose participants play through it. A problem is kept for ShowProblem.
+    void Start(CConnection& session);
+    // After the session connected: tells the user about a problem of Start, once.
+    void ShowProblem(CCommander* owner);
+    // At disconnect: closes the speaker; later audio of the old session is dropped.
+    void Stop();
+
+    bool IsPlaying() const;
+    // The problem found by the last Start (empty when none).
+    const std::string& GetProblem() const { return fProblem; }
+    // The notice on the screen, if any.
+    CMessageDialog* GetNotice() const { return fNotice.data(); }
+    // The device named by the environment or the preference; empty for the default.
+    static std::string ChosenOutputName();
+
+private:
+    // IRosterObserver, from the session's thread.
+    void ClientArrived(CClient& client) override;
+    void ClientChanged(CClient&) override {}
+    void ClientLeaving(CClient& client, ELeave reason) override;
+    void RosterSorted(const std::vector<CClient*>&) override {}
+    // IAudioCodecSink, from the decoders' threads.
+    void Play(const int16_t* samples, int bytes) override;
+    int Transmit(const uint8_t*, int, uint32_t, bool) override { return 0; }
+    // LListener: the notice was read.
+    void ListenToMessage(MessageT message, intptr_t parameter) override;
+
+    std::string OpenSpeaker();
+
+    BackendFactory fFactory;
+    mutable std::mutex fLock;  // guards the speaker against the decoders' threads
+    std::unique_ptr<IAudioBackend> fBackend;
+    CAudioDevice* fSpeaker = nullptr;
+    std::string fProblem;
+    bool fProblemShown = false;
+    QPointer<CMessageDialog> fNotice;
+};

@@ -1,0 +1,215 @@
+// The application's speaker: opened when the main window connects to the test reflector,
+// playing what a participant (zorvi-cli) says, and a clear notice when there is no speaker.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppStrings.h"
+#include "app/CAppAudio.h"
+#include "app/CAppearanceApp.h"
+#include "app/CMessageDialog.h"
+#include "app/CReflectWind.h"
+#include "app/prefs/CPref.h"
+#include "app/prefs/CPrefWind.h"
+#include "audio/CMemoryAudioBackend.h"
+#include "audio/CWaveFile.h"
+#include "foundation/CRepeater.h"
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
+#include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+constexpr int kEventMs = 15'000;
+
+class TestApp : public CAppearanceApp {
+public:
+    using CAppearanceApp::CAppearanceApp;
+    void Start() {
+        Initialize();
+        GetEventLoop().Start();
+    }
+    void Quit() {
+        DoQuit();
+        GetEventLoop().Stop();
+    }
+};
+
+template <class T>
+T* Pane(QWidget* window, const char (&id)[5]) {
+    return FindPaneByID<T>(window, FourCC(id));
+}
+
+// The memory sound system with the given output devices; `backend` is kept for pumping.
+CAppAudio::BackendFactory MemorySpeakers(std::vector<std::string> names,
+                                         CMemoryAudioBackend** backend = nullptr) {
+    return [names, backend]() -> std::unique_ptr<IAudioBackend> {
+        std::vector<audio_device_info_t> devices;
+        for (const std::string& name : names)
+            devices.push_back({name, 0, 2, 48000});
+        auto made = std::make_unique<CMemoryAudioBackend>(devices);
+        if (backend)
+            *backend = made.get();
+        return made;
+    };
+}
+
+QString NoticeText(CReflectWind* main) {
+    CMessageDialog* notice = main->Audio().GetNotice();
+    if (!notice || !notice->isVisible())
+        return {};
+    return Pane<QLabel>(notice, "TEXT")->text();
+}
+
+}  // namespace
+
+class AppAudioTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempHome fHome;
+    CPeerProcess fReflector;
+    int fPort = 0;
+
+    void Connect(CReflectWind* main) {
+        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(fPort), 0, "listener");
+    }
+
+private slots:
+    void initTestCase() {
+        setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
+        CAppStrings::Install();
+        CPrefWind::LoadPreferences();
+        QVERIFY(
+            fReflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                              "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
+        const std::string listening = fReflector.WaitFor({"\"listening\""}, kEventMs);
+        QVERIFY(!listening.empty());
+        fPort = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+    }
+
+    void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection_data() {
+        QTest::addColumn<bool>("portAudio");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("preference");
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("expected");
+        // Whatever this machine has, no device is called that: the notice names it.
+        QTest::newRow("sound system, unknown name")
+            << true << "No Such Speaker 7"
+            << "" << QStringList() << false << "No Such Speaker 7";
+        QTest::newRow("no device at all")
+            << false << ""
+            << "" << QStringList() << false << "No sound output device";
+        QTest::newRow("stored name not found, default plays")
+            << false << ""
+            << "Gone Speakers" << QStringList{"Desk Speakers"} << true
+            << "\"Gone Speakers\" was not found; \"Desk Speakers\" plays instead";
+    }
+
+    void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection() {
+        QFETCH(bool, portAudio);
+        QFETCH(QString, environment);
+        QFETCH(QString, preference);
+        QFETCH(QStringList, devices);
+        QFETCH(bool, playing);
+        QFETCH(QString, expected);
+        if (environment.isEmpty())
+            unsetenv(CAppAudio::kOutputEnvironment);
+        else
+            setenv(CAppAudio::kOutputEnvironment, environment.toUtf8().constData(), 1);
+        if (preference.isEmpty())
+            CPref::Delete("key_kAudioOutDev");
+        else
+            CPref::Write("key_kAudioOutDev", preference.toUtf8().constData());
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        if (!portAudio) {
+            std::vector<std::string> names;
+            for (const QString& name : devices)
+                names.push_back(name.toStdString());
+            main->Audio().SetBackendFactory(MemorySpeakers(names));
+        }
+
+        for (int connection = 0; connection < 2; ++connection) {
+            Connect(main);
+            QVERIFY(main->IsConnected());
+            QCOMPARE(main->Audio().IsPlaying(), playing);
+            QTRY_VERIFY_WITH_TIMEOUT(!NoticeText(main).isEmpty(), kEventMs);
+            QVERIFY2(NoticeText(main).contains(expected), qPrintable(NoticeText(main)));
+            // It waits for nobody: the session runs on while it shows, and it comes once.
+            Pane<QPushButton>(main->Audio().GetNotice(), "OKAY")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(main->Audio().GetNotice() == nullptr, kEventMs);
+            QTest::qWait(1500);
+            QVERIFY(main->IsConnected());
+            QVERIFY(main->Audio().GetNotice() == nullptr);
+            main->DoDisconnect(true);
+            QVERIFY(!main->Audio().IsPlaying());
+        }
+        app.Quit();
+        unsetenv(CAppAudio::kOutputEnvironment);
+        CPref::Delete("key_kAudioOutDev");
+    }
+
+    void aParticipantsSpeechReachesTheSpeaker() {
+        const std::string cli = BuildPath("cli/zorvi-cli");
+        if (access(cli.c_str(), X_OK) != 0)
+            QSKIP("zorvi-cli is not built");
+        // Two seconds of a 440 Hz tone at 8 kHz.
+        std::vector<int16_t> tone(16000);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+        const std::string wave = fHome.Root() + "/tone.wav";
+        const std::vector<uint8_t> bytes = BuildWave(tone.data(), tone.size(), 1, 8000);
+        FILE* file = std::fopen(wave.c_str(), "wb");
+        QVERIFY(file != nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+
+        TestApp app(CRepeaterLoop::Main());
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        CMemoryAudioBackend* speakers = nullptr;
+        main->Audio().SetBackendFactory(MemorySpeakers({"Desk Speakers"}, &speakers));
+        Connect(main);
+        QVERIFY(main->IsConnected());
+        QVERIFY(main->Audio().IsPlaying());
+        QVERIFY(main->Audio().GetProblem().empty());
+
+        CPeerProcess talker;
+        QVERIFY(
+            talker.Start(cli, {"--connect", UniqueLoopbackAddress(1) + ":" + std::to_string(fPort),
+                               "--nickname", "talker", "--bind", UniqueLoopbackAddress(3),
+                               "--timeout", "10", "--send-audio", wave, "--codec", "g711u"}));
+        // The sound system asks for what to play as a device would, 10 ms at a time.
+        double loudest = 0;
+        QTimer pump;
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            float samples[480 * 2];
+            speakers->PumpOutput(0, samples, 480);
+            for (float sample : samples)
+                loudest = std::max(loudest, double(std::fabs(sample)));
+        });
+        pump.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.1, kEventMs);
+        QVERIFY(!talker.WaitFor({"\"audio-send\"", "\"finished\""}, kEventMs).empty());
+        talker.WriteLine("quit");
+        QCOMPARE(talker.WaitForExit(kEventMs), 0);
+        pump.stop();
+        main->DoDisconnect(true);
+        QVERIFY(!main->Audio().IsPlaying());
+        app.Quit();
+    }
+};
+
+QTEST_MAIN(AppAudioTest)
+#include "appaudio_qtest.moc"
