@@ -117,14 +117,33 @@ function(zorvi_glob_tests prefix)
   endforeach()
 endfunction()
 
-# Links the companion programs into Helpers/ next to a program in the build tree, where the
-# bundle lookup finds them before the program is installed.
+# Links the companion programs and the spelling module into Helpers/, and the emoticon set
+# into Resources/Emoticons, next to a program in the build tree, where the bundle lookup
+# finds them before the program is installed.
 function(zorvi_bundle_helpers target)
+  set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
+  if("chat" IN_LIST ZORVI_SUBSYSTEMS)
+    add_dependencies(${target} zorvi_spellcheck)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${helpers}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}/zorvi-spellcheck.so
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:zorvi_spellcheck>
+              ${helpers}/zorvi-spellcheck.so
+      VERBATIM)
+  endif()
+  if("resources" IN_LIST ZORVI_SUBSYSTEMS)
+    set(resources $<TARGET_FILE_DIR:${target}>/Resources)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${resources}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/Emoticons
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/emoticons/set
+              ${resources}/Emoticons
+      VERBATIM)
+  endif()
   if(NOT "companions" IN_LIST ZORVI_SUBSYSTEMS)
     return()
   endif()
   add_dependencies(${target} voxpack voxunpack)
-  set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${helpers}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}/voxpack ${helpers}/voxunpack

@@ -1,4 +1,6 @@
 // The emoticon selector: grid size, hover and help tag, typing by click, hiding.
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include "SmileyBundle.h"
 #include "chat/emoticons/CSmileySelector.h"
 #include "chat/emoticons/CSmilies.h"
+#include "foundation/AppPaths.h"
 #include "framework/CWindowRegistry.h"
 
 namespace {
@@ -152,6 +155,31 @@ private slots:
         selector->HideSelector();
         selector->ShowAt(QPoint(area.left() + 10, area.top() + 20));
         QTRY_COMPARE(selector->pos(), QPoint(area.left() + 10, area.top() + 20));
+    }
+
+    void createLoadsTheProgramsSetThenTheUsers() {
+        TempFolder root;
+        SmileyBundle application({{{":)"}, "smile", true, "Smile"}, {{"<3"}, "heart"}});
+        SmileyBundle user({{{";)"}, "wink", true, "Wink"}, {{"<3"}, "mine"}});
+        QVERIFY(MakeFolders(root.File("bundle/Resources")));
+        QVERIFY(MakeFolders(root.File("data/zorvi")));
+        QCOMPARE(
+            symlink(application.Path().c_str(), root.File("bundle/Resources/Emoticons").c_str()),
+            0);
+        QCOMPARE(symlink(user.Path().c_str(), root.File("data/zorvi/Emoticons").c_str()), 0);
+        qputenv("ZORVI_BUNDLE_DIR", root.File("bundle").c_str());
+        qputenv("XDG_DATA_HOME", root.File("data").c_str());
+        QCOMPARE(CSmilies::ApplicationFolder(), root.File("bundle/Resources/Emoticons"));
+        QCOMPARE(CSmilies::UserFolder(), root.File("data/zorvi/Emoticons"));
+        auto smilies = CSmilies::Create([this](const std::string& code) { fTyped = code; });
+        qunsetenv("ZORVI_BUNDLE_DIR");
+        QCOMPARE(smilies->GetCount(), 4);
+        QCOMPARE(smilies->GetSelector()->GetCellCount(), 4);
+        QCOMPARE(smilies->GetHelpTag(smilies->GetSelector()->EntryAt(2)), std::string("Wink"));
+        std::size_t length = 0;
+        int entry = -1;
+        QVERIFY(smilies->GetEmoticon("<3", 2, &length, &entry));
+        QCOMPARE(entry, 3);
     }
 
     void emptySetShowsNothing() {
