@@ -120,9 +120,9 @@ void CSmileySelector::SetHovered(int cell, const QPoint& globalPosition) {
 void CSmileySelector::RedrawGrid() {
     fGrid = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     fGrid.fill(Qt::white);
+    fGridStale = false;
     for (int cell = 0; cell < GetCellCount(); cell++)
         DrawCell(cell);
-    fGridStale = false;
 }
 
 void CSmileySelector::DrawCell(int cell) {

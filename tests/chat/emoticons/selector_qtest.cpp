@@ -88,6 +88,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(selector));
         QCOMPARE(selector->GetHovered(), -1);
         QImage before = selector->grab().toImage();
+        // Every cell shows its picture inside a white border.
+        for (int cell = 0; cell < 6; cell++) {
+            QRect area = selector->CellRect(cell);
+            QCOMPARE(QColor(before.pixel(area.center())), QColor(Qt::red));
+            QCOMPARE(QColor(before.pixel(area.topLeft() + QPoint(1, 1))), QColor(Qt::white));
+        }
         QTest::mouseMove(selector, CellCentre(*selector, 2));
         QTRY_COMPARE(selector->GetHovered(), 2);
         QTRY_COMPARE(QToolTip::text(), QString("Face 2"));
