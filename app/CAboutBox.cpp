@@ -5,18 +5,29 @@ extern "C" {
 }
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "app/AppStrings.h"
 #include "app/MakerAddresses.h"
 #include "app/desktop/Desktop.h"
+#include "foundation/Bundle.h"
+#include "foundation/CClock.h"
 #include "foundation/ResourceStrings.h"
 #include "framework/CDialogHandler.h"
 #include "framework/PaneID.h"
 
 namespace {
+
+constexpr double kScrollSeconds = 0.02;
+constexpr uint32_t kScrollDelayTicks = 120;
+constexpr int kScrollStep = 2;
+constexpr int kCreditsHeight = 160;
 
 QLabel* Line(PaneIDT id, const std::string& text) {
     auto* label = new QLabel(QString::fromStdString(text));
@@ -51,8 +62,64 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     QPushButton* update = buttons->addButton(tr("Download Page"), QDialogButtonBox::ActionRole);
     SetPaneID(update, FourCC("UPDT"));
     BindButton(update, kMsgUpdate);
+    QPushButton* credits = buttons->addButton(tr("Credits"), QDialogButtonBox::ActionRole);
+    SetPaneID(credits, FourCC("SHOW"));
+    BindButton(credits, kMsgShowCredits);
     SetDefaultButtons(ok, nullptr);
+
+    fWell = new QFrame;
+    fWell->setFrameShape(QFrame::StyledPanel);
+    SetPaneID(fWell, FourCC("WELL"));
+    auto* wellLayout = new QVBoxLayout(fWell);
+    fCredits = new QTextBrowser;
+    fCredits->setOpenLinks(false);
+    fCredits->setFixedHeight(kCreditsHeight);
+    SetPaneID(fCredits, FourCC("THNK"));
+    wellLayout->addWidget(fCredits);
+    fWell->hide();
+    layout->addWidget(fWell);
     layout->addWidget(buttons);
+}
+
+void CAboutBox::ToggleCredits() {
+    if (fCreditsShown)
+        HideCredits();
+    else
+        ShowCredits();
+}
+
+void CAboutBox::ShowCredits() {
+    if (!fCreditsLoaded) {
+        // Our credits are a small HTML page among the resources; a missing file leaves
+        // the pane empty rather than failing the box.
+        std::string path;
+        if (FindResourcePath("credits", "html", &path) == 0) {
+            QFile file(QString::fromStdString(path));
+            if (file.open(QIODevice::ReadOnly))
+                fCredits->setHtml(QString::fromUtf8(file.readAll()));
+        }
+        fCreditsLoaded = true;
+    }
+    fCredits->verticalScrollBar()->setValue(0);
+    fWell->show();
+    adjustSize();
+    fCreditsShown = true;
+    fShownTicks = TickCount();
+    DoStartRepeating(kScrollSeconds);
+}
+
+void CAboutBox::HideCredits() {
+    DoStopRepeating();
+    fWell->hide();
+    adjustSize();
+    fCreditsShown = false;
+}
+
+void CAboutBox::DoSpendTime() {
+    if (!fCreditsShown || TickCount() - fShownTicks < kScrollDelayTicks)
+        return;
+    QScrollBar* bar = fCredits->verticalScrollBar();
+    bar->setValue(bar->value() + kScrollStep);
 }
 
 void CAboutBox::ShowAboutBox(CCommander* commander) {
@@ -63,5 +130,9 @@ void CAboutBox::ShowAboutBox(CCommander* commander) {
             return;
         if (message == kMsgUpdate)
             open_url(maker::DownloadAddress().c_str());
+        if (message == kMsgShowCredits) {
+            if (auto* box = dynamic_cast<CAboutBox*>(handler.GetDialog()))
+                box->ToggleCredits();
+        }
     }
 }

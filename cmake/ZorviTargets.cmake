@@ -118,7 +118,7 @@ function(zorvi_glob_tests prefix)
 endfunction()
 
 # Links the companion programs and the spelling module into Helpers/, and the emoticon set
-# into Resources/Emoticons, next to a program in the build tree, where the bundle lookup
+# and the credits into Resources/, next to a program in the build tree, where the bundle lookup
 # finds them before the program is installed.
 function(zorvi_bundle_helpers target)
   set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
@@ -138,6 +138,9 @@ function(zorvi_bundle_helpers target)
       COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/Emoticons
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/emoticons/set
               ${resources}/Emoticons
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/credits.html
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/credits.html
+              ${resources}/credits.html
       VERBATIM)
   endif()
   if(NOT "companions" IN_LIST ZORVI_SUBSYSTEMS)

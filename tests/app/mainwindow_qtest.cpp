@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <cerrno>
 #include <cstdlib>
@@ -167,6 +170,8 @@ private:
 private slots:
     void initTestCase() {
         setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
+        // The program's resources (the credits) as the build tree keeps them beside it.
+        setenv("ZORVI_BUNDLE_DIR", BuildPath("app").c_str(), 1);
         CAppStrings::Install();
         CPrefWind::LoadPreferences();
     }
@@ -442,20 +447,39 @@ private slots:
     void theAboutBoxNamesTheVersionAndTheVideoLibrary() {
         TestApp app(CRepeaterLoop::Main());
         app.Start();
-        QString version, video;
+        QString version, video, credits;
+        int scrolled = 0;
+        bool hiddenAtFirst = false;
         {
+            // Reads the box, shows the credits, waits for them to start scrolling (bounded),
+            // then closes it.
+            QElapsedTimer waiting;
             CPoller script([&] {
                 auto* about = VisibleTopLevel<CAboutBox>();
                 if (!about)
                     return false;
-                version = Pane<QLabel>(about, "VER1")->text();
-                video = Pane<QLabel>(about, "MPEG")->text();
+                auto* thanks = Pane<QTextBrowser>(about, "THNK");
+                if (!about->CreditsShown()) {
+                    version = Pane<QLabel>(about, "VER1")->text();
+                    video = Pane<QLabel>(about, "MPEG")->text();
+                    hiddenAtFirst = !thanks->isVisible();
+                    Pane<QPushButton>(about, "SHOW")->click();
+                    waiting.start();
+                    return false;
+                }
+                credits = thanks->toPlainText();
+                scrolled = thanks->verticalScrollBar()->value();
+                if (scrolled == 0 && waiting.elapsed() < kEventMs)
+                    return false;
                 Pane<QPushButton>(about, "OKAY")->click();
                 return true;
             });
             QVERIFY(app.GetMainWind()->ObeyCommand(CApplication::kCommandAbout, nullptr));
         }
         QCOMPARE(version, QStringLiteral("Zorvi 1.1a8 (en)"));
+        QVERIFY2(credits.contains(QStringLiteral("libavcodec")), qPrintable(credits));
+        QVERIFY(hiddenAtFirst);
+        QVERIFY(scrolled > 0);
         QVERIFY2(
             QRegularExpression(QStringLiteral("^Lavc\\d+\\.\\d+\\.\\d+$")).match(video).hasMatch(),
             qPrintable(video));
