@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -23,30 +24,29 @@ public:
     bool ReadInt(const char* key, uint32_t legacyCode, int* value) const override {
         if (fStore.Read(key, value) == 0)
             return true;
-        unsigned char bytes[4] = {};
-        std::size_t length = sizeof bytes;
-        if (fLegacy.Read(kLegacyClass, legacyCode, bytes, &length) != 0)
-            return false;
-        if (length == 4) {
-            int32_t number = 0;
-            std::memcpy(&number, bytes, 4);
-            *value = number;
-        } else if (length == 2) {
-            int16_t number = 0;
-            std::memcpy(&number, bytes, 2);
-            *value = number;
-        } else if (length == 1) {
-            *value = bytes[0];
-        } else {
-            return false;
-        }
-        return true;
+        return ReadLegacyNumber(legacyCode, value);
     }
 
     void WriteInt(const char* key, uint32_t legacyCode, int value) override {
         fStore.Write(key, value);
         const int32_t number = value;
         fLegacy.Write(kLegacyClass, legacyCode, &number, sizeof number);
+    }
+
+    bool ReadBool(const char* key, uint32_t legacyCode, bool* value) const override {
+        if (fStore.Read(key, value) == 0)
+            return true;
+        int number = 0;
+        if (!ReadLegacyNumber(legacyCode, &number))
+            return false;
+        *value = number != 0;
+        return true;
+    }
+
+    void WriteBool(const char* key, uint32_t legacyCode, bool value) override {
+        fStore.Write(key, value);
+        const uint8_t byte = value ? 1 : 0;
+        fLegacy.Write(kLegacyClass, legacyCode, &byte, sizeof byte);
     }
 
     bool ReadText(const char* key, uint32_t legacyCode, std::string* text) const override {
@@ -71,6 +71,28 @@ public:
     int ChatMarkerMinutes() const override { return fChatMarker ? fChatMarker() : 15; }
 
 private:
+    // 32-bit, 16-bit or one-byte numbers, in the machine's order.
+    bool ReadLegacyNumber(uint32_t legacyCode, int* value) const {
+        unsigned char bytes[4] = {};
+        std::size_t length = sizeof bytes;
+        if (fLegacy.Read(kLegacyClass, legacyCode, bytes, &length) != 0)
+            return false;
+        if (length == 4) {
+            int32_t number = 0;
+            std::memcpy(&number, bytes, 4);
+            *value = number;
+        } else if (length == 2) {
+            int16_t number = 0;
+            std::memcpy(&number, bytes, 2);
+            *value = number;
+        } else if (length == 1) {
+            *value = bytes[0];
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     PrefStore& fStore;
     Legacy& fLegacy;
     std::function<int()> fChatMarker;

@@ -397,8 +397,9 @@ void CChatWind::RestoreSettings() {
     if (settings->ReadInt(kChatFontSize.key, kChatFontSize.legacy, &value) && value > 0)
         SetFontSize(value);
     auto restoreBox = [&](const Setting& setting, QCheckBox* box) {
-        if (settings->ReadInt(setting.key, setting.legacy, &value))
-            box->setChecked(value != 0);
+        bool checked = false;
+        if (settings->ReadBool(setting.key, setting.legacy, &checked))
+            box->setChecked(checked);
     };
     restoreBox(kSpellingCheck, fSpelling);
     restoreBox(kSpeechCheck, fSpeech);
@@ -421,10 +422,10 @@ void CChatWind::SaveSettings() const {
         return;
     settings->WriteText(kChatFont.key, kChatFont.legacy, QStringToMacRoman(GetFont()));
     settings->WriteInt(kChatFontSize.key, kChatFontSize.legacy, GetFontSize());
-    settings->WriteInt(kSpellingCheck.key, kSpellingCheck.legacy, fSpelling->isChecked());
-    settings->WriteInt(kSpeechCheck.key, kSpeechCheck.legacy, fSpeech->isChecked());
-    settings->WriteInt(kTranslateInput.key, kTranslateInput.legacy, fTranslate->isChecked());
-    settings->WriteInt(kEmoticon.key, kEmoticon.legacy, fSmileys->isChecked());
+    settings->WriteBool(kSpellingCheck.key, kSpellingCheck.legacy, fSpelling->isChecked());
+    settings->WriteBool(kSpeechCheck.key, kSpeechCheck.legacy, fSpeech->isChecked());
+    settings->WriteBool(kTranslateInput.key, kTranslateInput.legacy, fTranslate->isChecked());
+    settings->WriteBool(kEmoticon.key, kEmoticon.legacy, fSmileys->isChecked());
     settings->WriteInt(kTranslateInputSrc.key, kTranslateInputSrc.legacy,
                        fSource->currentIndex() + 1);
     settings->WriteInt(kTranslateInputDst.key, kTranslateInputDst.legacy,

@@ -13,6 +13,9 @@ public:
     // False when neither store has the setting; `value` is then unchanged.
     virtual bool ReadInt(const char* key, uint32_t legacyCode, int* value) const = 0;
     virtual void WriteInt(const char* key, uint32_t legacyCode, int value) = 0;
+    // Check boxes: a boolean in the property list, one byte in the legacy file.
+    virtual bool ReadBool(const char* key, uint32_t legacyCode, bool* value) const = 0;
+    virtual void WriteBool(const char* key, uint32_t legacyCode, bool value) = 0;
     virtual bool ReadText(const char* key, uint32_t legacyCode, std::string* text) const = 0;
     virtual void WriteText(const char* key, uint32_t legacyCode, std::string_view text) = 0;
     // Minutes between chat markers (kChatMarker of the preferences; 0 = none).

@@ -146,6 +146,14 @@ public:
         return true;
     }
     void WriteInt(const char* key, uint32_t, int value) override { numbers[key] = value; }
+    bool ReadBool(const char* key, uint32_t code, bool* value) const override {
+        int number = 0;
+        if (!ReadInt(key, code, &number))
+            return false;
+        *value = number != 0;
+        return true;
+    }
+    void WriteBool(const char* key, uint32_t, bool value) override { numbers[key] = value; }
     bool ReadText(const char* key, uint32_t, std::string* text) const override {
         auto found = texts.find(key);
         if (found == texts.end())
