@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include <QLocale>
+
 #include "app/prefs/CPreferences.h"
 #include "chat/core/ChatServices.h"
 #include "foundation/ResourceStrings.h"
@@ -219,7 +221,10 @@ TEST_F(ChatLogTest, AFifoAtTheLogPathIsRefusedWithoutBlocking) {
 }
 
 TEST_F(ChatLogTest, TheDateComesBeforeTheTimeWithSeconds) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::string text = CChatLog::LogDateTime();
+    QLocale::setDefault(saved);
     ASSERT_FALSE(text.empty());
     // The time of day with seconds ends the text: hh:mm:ss, perhaps with an AM/PM mark.
     EXPECT_NE(text.find(':'), std::string::npos);
