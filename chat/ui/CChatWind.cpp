@@ -35,6 +35,8 @@ constexpr MessageT kMessageTranslate = FourCC("TRIN");
 
 constexpr double kHeaderInterval = 0.01;
 constexpr int kDefaultChatMarker = 15;
+constexpr int kMinFontSize = 6;
+constexpr int kMaxFontSize = 96;
 
 // The settings of the window: property-list key and legacy item.
 struct Setting {
@@ -394,7 +396,9 @@ void CChatWind::RestoreSettings() {
     std::string family;
     if (settings->ReadText(kChatFont.key, kChatFont.legacy, &family) && !family.empty())
         SetFont(MacRomanToQString(family));
-    if (settings->ReadInt(kChatFontSize.key, kChatFontSize.legacy, &value) && value > 0)
+    // A damaged store must not ask for an absurd size.
+    if (settings->ReadInt(kChatFontSize.key, kChatFontSize.legacy, &value) &&
+        value >= kMinFontSize && value <= kMaxFontSize)
         SetFontSize(value);
     auto restoreBox = [&](const Setting& setting, QCheckBox* box) {
         bool checked = false;

@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("CR LF is one break")
             << 0 << QByteArray("a\r\nb") << QByteArray("bob: a\rb\r");
         QTest::newRow("lone LF") << 0 << QByteArray("a\nb") << QByteArray("bob: a\rb\r");
+        QTest::newRow("markup stays text")
+            << 0 << QByteArray("<b>x</b> &amp;") << QByteArray("bob: <b>x</b> &amp;\r");
         QTest::newRow("tab and controls dropped")
             << 0 << QByteArray("a\tb\x01") << QByteArray("bob: ab\r");
     }

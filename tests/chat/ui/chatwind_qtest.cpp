@@ -217,6 +217,11 @@ private slots:
         QCOMPARE(fSettings.numbers["kSpeechCheck"], 1);
         QCOMPARE(fSettings.numbers["kTranslateInputDst"], 3);
         QCOMPARE(fSettings.texts["kChatFont"], std::string("DejaVu Serif"));
+
+        fWind.reset();
+        fSettings.numbers["kChatFontSize"] = 100000;  // damaged: ignored
+        fWind = std::make_unique<CChatWind>(&fApp, Services());
+        QCOMPARE(fWind->GetFontSize(), 12);
     }
 
     void speechFollowsTheCheckBox() {
