@@ -25,15 +25,18 @@ std::optional<std::string> StrictMacRoman(const std::string& utf8) {
     return macRoman;
 }
 
+// The text of a string node. One holding a NUL is refused: no code or name has one (and
+// libplist's copying accessor asserts on it).
 std::optional<std::string> StringValue(plist_t node) {
     if (plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (!value)
         return std::nullopt;
-    std::string text(value);
-    free(value);
+    std::string text(value, static_cast<std::size_t>(length));
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
     return text;
 }
 

@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                            "<key>Filename</key><string>\xE4\xB8\xAD</string></dict>" +
                            kGood),
                       1},
+        MalformedCase{"code holding a NUL",
+                      List(std::string("<dict><key>ASCII</key><array><string>:\0(</string>"
+                                       "</array></dict>",
+                                       64) +
+                           kGood),
+                      1},
+        MalformedCase{"code holding an escaped NUL (refused by the XML reader)",
+                      List("<dict><key>ASCII</key><array><string>:&#0;(</string>"
+                           "</array></dict>" +
+                           kGood),
+                      -1},
         MalformedCase{"only missing keys: name and file are optional",
                       List("<dict><key>ASCII</key><array><string>:(</string></array></dict>"), 1},
         MalformedCase{"larger than the bound",
