@@ -16,7 +16,7 @@ struct CheckCase {
 
 TEST_F(SpellModuleTest, FindsTheFirstMisspeltWordAtItsByteOffset) {
     const CheckCase cases[] = {
-        {"correct sentence", "This sentence is spelled correctly, isn't it?", 0, 0},
+        {"correct sentence", "This sentence is spelled correctly, isn't it? Don\xD5t worry.", 0, 0},
         {"empty", "", 0, 0},
         {"plain", "I recieve mail", 2, 7},
         {"first of two", "teh cat and teh dog", 0, 3},
