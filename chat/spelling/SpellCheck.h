@@ -6,8 +6,9 @@
 
 // The program's spelling service: the module "zorvi-spellcheck.so" among the program's
 // helpers ("Contents:Helpers:"), or the file that ZORVI_SPELL_MODULE names. Texts are Mac
-// Roman C strings; offsets and lengths are bytes of them. Without the module every call
-// fails quietly and chat goes on without spelling marks.
+// Roman C strings; offsets and lengths are bytes of them. Without the module (or its
+// dictionary: en_US, or the one ZORVI_SPELL_LANGUAGE names) every call fails quietly and
+// chat goes on without spelling marks.
 
 // The module file to load.
 std::string SpellModulePath();

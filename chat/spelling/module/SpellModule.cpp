@@ -1,6 +1,6 @@
-// The spelling module on Enchant with the American English dictionary. The program loads it
-// with dlopen and calls the four entry points of SpellModuleApi.h, always from one thread;
-// a lock keeps the checker consistent all the same.
+// The spelling module on Enchant with a Hunspell dictionary (American English by default). The
+// program loads it with dlopen and calls the four entry points of SpellModuleApi.h, always from one
+// thread; a lock keeps the checker consistent all the same.
 #include <enchant.h>
 
 #include <cstdlib>
@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kLanguage = "en_US";
+// American English unless ZORVI_SPELL_LANGUAGE names another dictionary ("de_DE").
+constexpr const char* kDefaultLanguage = "en_US";
 
 std::mutex gLock;
 bool gInitialized = false;
@@ -28,8 +29,11 @@ int InitializeLocked() {
         return gDict ? 0 : -1;
     gInitialized = true;
     gBroker = enchant_broker_init();
+    const char* language = getenv("ZORVI_SPELL_LANGUAGE");
+    if (!language || !*language)
+        language = kDefaultLanguage;
     if (gBroker)
-        gDict = enchant_broker_request_dict(gBroker, kLanguage);
+        gDict = enchant_broker_request_dict(gBroker, language);
     return gDict ? 0 : -1;
 }
 

@@ -42,6 +42,21 @@ TEST(SpellMissing, FilesThatAreNoSpellingModule) {
     }
 }
 
+TEST(SpellMissing, ModuleWithoutDictionary) {
+    const char* path = getenv("ZORVI_TEST_SPELL_MODULE");
+    ASSERT_TRUE(path);
+    setenv("ZORVI_SPELL_LANGUAGE", "xx_NOWHERE", 1);
+    CSpellModule module;
+    EXPECT_EQ(module.Load(path), CSpellModule::kNoChecker);
+    unsetenv("ZORVI_SPELL_LANGUAGE");
+    EXPECT_FALSE(module.IsReady());
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    EXPECT_EQ(module.Check("helo", &offset, &length), -1);
+    EXPECT_TRUE(module.Guesses("helo").empty());
+    EXPECT_EQ(module.Ignore("helo"), -1);
+}
+
 TEST(SpellPath, AmongTheHelpersUnlessOverridden) {
     TempFolder bundle;
     ASSERT_EQ(mkdir(bundle.File("Helpers").c_str(), 0700), 0);
