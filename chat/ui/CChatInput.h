@@ -43,6 +43,7 @@ public:
     void SetDialogSource(const CWindowRegistry* registry, CRepeaterLoop* repeaters);
     void SetMenuRunner(MenuRunner runner) { fMenuRunner = std::move(runner); }
 
+    using CDisplay::HandleKeyPress;
     bool HandleKeyPress(QKeyEvent* event) override;
     void SendMessage();
     void DoNameCompletion();

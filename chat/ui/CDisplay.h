@@ -93,7 +93,9 @@ public:
     // True when the end of the text is in view.
     bool InsertionVisible() const;
 
-    // Key handling of the pane; true when the key was used.
+    // Key handling of the pane; true when the key was used. Keys that come down the
+    // command chain keep the commander's handling.
+    using CCommander::HandleKeyPress;
     virtual bool HandleKeyPress(QKeyEvent* event);
 
 protected:
