@@ -44,6 +44,8 @@ public:
     void Stop();
 
     bool IsPlaying() const;
+    // What hears the roster for the speaker while it plays.
+    IRosterObserver* RosterObserver() { return this; }
     // The problem found by the last Start (empty when none).
     const std::string& GetProblem() const { return fProblem; }
     // The notice on the screen, if any.

@@ -10,7 +10,7 @@
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
-#include "app/CChatPlaceholder.h"
+#include "app/CAppChat.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -19,6 +19,7 @@
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
+#include "chat/ui/CChatWind.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
+constexpr MessageT kMsgFilterChanged = static_cast<MessageT>(FourCC("FILT"));
 constexpr int kQuitRetryMs = 20;
 
 // Each long-lived window carries the menu bar.
@@ -46,27 +48,33 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options)
 
 CAppearanceApp::~CAppearanceApp() {
     fMainWind.reset();
-    fChatWind.reset();
+    fChat.reset();
+}
+
+CChatWind* CAppearanceApp::GetChatWind() const {
+    return fChat ? fChat->Window() : nullptr;
 }
 
 void CAppearanceApp::Initialize() {
-    fChatWind = std::make_unique<CChatPlaceholder>(this);
-    SetWindowID(fChatWind.get(), CChatPlaceholder::kWindowID);
-    RestoreWindowPosition(fChatWind.get(), CChatPlaceholder::kWindowID, false);
+    fChat = std::make_unique<CAppChat>(
+        this, [this] { return fMainWind ? fMainWind->GetConnection() : nullptr; });
+    CChatWind* chatWind = fChat->Window();
+    SetWindowID(chatWind, CChatWind::kWindowID);
+    RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
     fMainWind = std::make_unique<CReflectWind>(this);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
-    fMainWind->SetChatSink(fChatWind.get());
+    fMainWind->SetChat(fChat.get());
 
     for (QWidget* window :
-         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(fChatWind.get())}) {
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(chatWind)}) {
         AddMenuBar(window, GetMenuCommands());
         GetKeyCommands().Watch(window);
     }
 
     fMainWind->show();
-    fChatWind->show();
+    chatWind->show();
     ReportStartupTime();
     CVersionCheck::StartChecking(CPrefWind::GetUpdateCheck(), maker::VersionAddress(),
                                  [this](uint32_t latest) { OfferNewerVersion(latest); });
@@ -131,7 +139,7 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             ShowAndSelect(fMainWind.get());
             return true;
         case kCommandShowChatWindow:
-            ShowAndSelect(fChatWind.get());
+            ShowAndSelect(GetChatWind());
             return true;
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
@@ -143,8 +151,14 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             open_url(maker::DocumentationAddress().c_str());
             return true;
         default:
-            return CApplication::ObeyCommand(command, parameter);
+            break;
     }
+    if (fChat && fChat->ObeyCommand(command, parameter)) {
+        if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
+            BroadcastMessage(kMsgFilterChanged, 0);
+        return true;
+    }
+    return CApplication::ObeyCommand(command, parameter);
 }
 
 void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark,
@@ -162,6 +176,14 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandBringToFront:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
+            enabled = true;
+            return;
+        case CAppChat::kCommandViewChatLog:
+        case CAppChat::kCommandShowFonts:
+        case CAppChat::kCommandPublicChat:
+        case CAppChat::kCommandEditFilter:
+        case CAppChat::kCommandEditStyles:
+        case CAppChat::kCommandEditDenyList:
             enabled = true;
             return;
         default:
@@ -197,9 +219,10 @@ void CAppearanceApp::DoQuit() {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
         fMainWind.reset();           // closes the session
     }
-    if (fChatWind) {
-        SaveWindowPosition(fChatWind.get(), CChatPlaceholder::kWindowID);
-        fChatWind.reset();
+    if (fChat) {
+        SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);
+        fChat->SaveSettings();
+        fChat.reset();
     }
     CApplication::DoQuit();
 }

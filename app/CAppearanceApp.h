@@ -5,7 +5,8 @@
 #include "app/AppOptions.h"
 #include "framework/CApplication.h"
 
-class CChatPlaceholder;
+class CAppChat;
+class CChatWind;
 class CReflectWind;
 
 // The application: creates the long-lived windows, obeys the application-wide commands,
@@ -34,7 +35,8 @@ public:
     ~CAppearanceApp() override;
 
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
-    CChatPlaceholder* GetChatWind() const { return fChatWind.get(); }
+    CChatWind* GetChatWind() const;
+    CAppChat* GetChat() const { return fChat.get(); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -54,6 +56,6 @@ private:
     void ShowAndSelect(QWidget* window);
 
     app_options_t fOptions;
-    std::unique_ptr<CChatPlaceholder> fChatWind;
+    std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CReflectWind> fMainWind;
 };

@@ -19,6 +19,7 @@
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
 #include "app/CAppAudio.h"
+#include "app/CAppChat.h"
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
@@ -26,6 +27,7 @@
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
+#include "chat/core/CChatFilter.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
@@ -36,6 +38,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
+#include "participants/CClientList.h"
 #include "session/engine/CConnection.h"
 
 namespace {
@@ -321,6 +324,14 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     fSession->RefAdd();        // the window's, besides the session's own
     fSession->SetSendMode(0);  // no video source to send from yet
     fAudio->Start(*fSession);
+    fRosterObservers = CRosterObservers();
+    if (fAudio->IsPlaying())
+        fRosterObservers.Add(fAudio->RosterObserver());
+    if (fChat) {
+        fRosterObservers.Add(fChat);
+        fChat->SessionStarted(target.description, target.host, target.conferenceId);
+    }
+    fSession->Roster().SetObserver(&fRosterObservers);
 
     fConnecting = true;
     fCancelConnecting = false;
@@ -385,6 +396,8 @@ int CReflectWind::IdleWhileConnecting() {
 void CReflectWind::DoDisconnect(bool tell) {
     if (CConnection* session = fSession) {
         fSession = nullptr;
+        // A draining session's roster tells nobody any more: the next session has its own.
+        session->Roster().SetObserver(nullptr);
         // Quitting waits for the drain, so no thread outlives the program's objects.
         const bool async = tell && !fClosing;
         session->Close(async);
@@ -394,6 +407,8 @@ void CReflectWind::DoDisconnect(bool tell) {
             session->RefDel();
     }
     fAudio->Stop();
+    if (fChat)
+        fChat->SessionEnded();
     if (fClosing)
         return;
     HiliteConnected("");
@@ -569,16 +584,29 @@ bool CReflectWind::TypingIndicator() const {
     return CPrefWind::GetTypingIndicator();
 }
 
+bool CReflectWind::IsChatFiltered(std::string_view name) const {
+    return fChat && fChat->Filter().IsFiltered(name);
+}
+
+void CReflectWind::AddToChatFilter(std::string_view name) {
+    if (fChat)
+        fChat->Filter().Add(name);
+}
+
+bool CReflectWind::IsTypingTo(const CClient& client) const {
+    return fChat && fChat->IsTypingTo(client);
+}
+
 void CReflectWind::ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
                             std::string_view text) {
-    if (fChatSink)
-        fChatSink->ChatSent(sender, recipient, text);
+    if (fChat)
+        fChat->ChatSent(sender, recipient, text);
 }
 
 void CReflectWind::ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
                                 std::string_view text) {
-    if (fChatSink)
-        fChatSink->ChatReceived(sender, recipient, text);
+    if (fChat)
+        fChat->ChatReceived(sender, recipient, text);
 }
 
 // Directory ---------------------------------------------------------------------------------

@@ -10,12 +10,14 @@
 #include "foundation/CPeriodical.h"
 #include "framework/CWindow.h"
 #include "framework/LListener.h"
+#include "participants/CRosterObservers.h"
 #include "participants/IRosterContext.h"
 #include "session/CMaxPacketLength.h"
 #include "session/engine/IChatSink.h"
 #include "session/engine/ISessionHost.h"
 
 class CAppAudio;
+class CAppChat;
 class CConnection;
 class CConnectDialog;
 class CDirectoryUI;
@@ -51,8 +53,9 @@ public:
     explicit CReflectWind(CCommander* superCommander);
     ~CReflectWind() override;
 
-    // Where chat goes (the chat window); none drops it.
-    void SetChatSink(IChatSink* sink) { fChatSink = sink; }
+    // Where chat goes (the chat window and log), whom to filter and to whom the user types;
+    // without it chat is dropped.
+    void SetChat(CAppChat* chat) { fChat = chat; }
 
     // Connection.
     void DoConnection();
@@ -131,10 +134,10 @@ private:
     bool AutoOpenVideo() const override;
     bool AutoFilterChat() const override;
     bool TypingIndicator() const override;
-    bool IsChatFiltered(std::string_view) const override { return false; }
-    void AddToChatFilter(std::string_view) override {}
+    bool IsChatFiltered(std::string_view name) const override;
+    void AddToChatFilter(std::string_view name) override;
     bool LocalSourceIsDefault() const override { return true; }
-    bool IsTypingTo(const CClient&) const override { return false; }
+    bool IsTypingTo(const CClient& client) const override;
     uint32_t LoadSortOrder() const override { return 0; }
     void SaveSortOrder(uint32_t) override {}
 
@@ -151,7 +154,8 @@ private:
     // Closed sessions still draining on their own thread; the window keeps its reference
     // until the drain let go, so a session always ends on the main thread.
     std::vector<CConnection*> fDraining;
-    IChatSink* fChatSink = nullptr;
+    CAppChat* fChat = nullptr;
+    CRosterObservers fRosterObservers;  // the speaker and the chat hear the roster
     std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
     uint32_t fPublicAddress = 0;
 

@@ -25,6 +25,6 @@ const QCollator& Collator() {
 
 }  // namespace
 
-int CompareNames(std::string_view a, std::string_view b) {
+int CollateNames(std::string_view a, std::string_view b) {
     return Collator().compare(FromMacRoman(a), FromMacRoman(b));
 }

@@ -4,8 +4,8 @@
 
 // Names (Mac Roman bytes) ordered and compared the way the user's language orders text:
 // letter case and accents count. <0, 0 or >0.
-int CompareNames(std::string_view a, std::string_view b);
+int CollateNames(std::string_view a, std::string_view b);
 
 inline bool NamesEqual(std::string_view a, std::string_view b) {
-    return CompareNames(a, b) == 0;
+    return CollateNames(a, b) == 0;
 }

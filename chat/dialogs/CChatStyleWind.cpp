@@ -305,7 +305,7 @@ void CChatStyleWind::ShowStyle(const TextStyle& style) {
 int CChatStyleWind::InsertRow(std::string_view keyword) {
     int row = 0;
     for (; row < fList->RowCount(); ++row) {
-        const int order = CompareNames(fList->RowText(row), keyword);
+        const int order = CollateNames(fList->RowText(row), keyword);
         if (order == 0)
             return row;
         if (order > 0)

@@ -97,7 +97,7 @@ void CFilterWind::AddRow(std::string_view name) {
     name = name.substr(0, kUserNameMaxLength);
     int row = 0;
     for (; row < fList->RowCount(); ++row) {
-        const int order = CompareNames(fList->RowText(row), name);
+        const int order = CollateNames(fList->RowText(row), name);
         if (order == 0)
             return;
         if (order > 0)

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chat/core/ChatServices.h"
+#include "framework/FrameworkTypes.h"
+#include "framework/LListener.h"
+#include "participants/IRosterObserver.h"
+#include "session/engine/IChatSink.h"
+
+class CChatFilter;
+class CChatLog;
+class CChatStyle;
+class CChatWind;
+class CClient;
+class CCommander;
+class CConnection;
+class CDenyList;
+class CFontHandler;
+class CPreferences;
+class CSmilies;
+class CSpellService;
+class CTypingState;
+class IChatSettings;
+
+// The application's chat: the chat window and everything behind it (filter, deny list,
+// keyword styles, emoticons, spelling, the log of the running session). The main window
+// hands it the session's chat lines and roster changes and asks it whom to filter and to
+// whom the user is typing; the chat input sends through it.
+class CAppChat : public IChatSink, public IRosterObserver, private IChatHost, private LListener {
+public:
+    // Commands the application passes on (with a participant's name as parameter for 11002
+    // and 11004, a length-prefixed string).
+    enum : CommandT {
+        kCommandViewChatLog = 1027,
+        kCommandShowFonts = 1030,
+        kCommandChatTarget = 11002,
+        kCommandPublicChat = 11003,
+        kCommandToggleFilter = 11004,
+        kCommandEditFilter = 11005,
+        kCommandEditStyles = 11006,
+        kCommandEditDenyList = 11007,
+    };
+
+    // The running session, or none (asked whenever the input sends or completes a name).
+    using SessionSource = std::function<CConnection*()>;
+
+    CAppChat(CCommander* superCommander, SessionSource session);
+    ~CAppChat() override;
+    CAppChat(const CAppChat&) = delete;
+    CAppChat& operator=(const CAppChat&) = delete;
+
+    CChatWind* Window() const { return fWindow.get(); }
+    CChatFilter& Filter() { return *fFilter; }
+    CDenyList& DenyList() { return *fDenyList; }
+    CTypingState& Typing() { return *fTyping; }
+
+    // The session was made (true) or ended (false): the header, the connection line and
+    // the log of reflector `name`.
+    void SessionStarted(std::string_view name, std::string_view host, int conferenceId);
+    void SessionEnded();
+
+    // Whether the user is typing to this participant (its announced entry says so).
+    bool IsTypingTo(const CClient& client) const;
+
+    // 1027, 1030, 11002 to 11007; false for other commands.
+    bool ObeyCommand(CommandT command, void* parameter);
+    bool HandlesCommand(CommandT command) const;
+
+    // Saves the window's settings (at quit).
+    void SaveSettings();
+
+    // IChatSink
+    void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
+                  std::string_view text) override;
+    void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
+                      std::string_view text) override;
+
+    // IRosterObserver
+    void ClientArrived(CClient& client) override;
+    void ClientChanged(CClient&) override {}
+    void ClientLeaving(CClient& client, ELeave reason) override;
+    void RosterSorted(const std::vector<CClient*>&) override {}
+
+private:
+    void ShowAndLog(std::string_view sender, std::optional<std::string_view> recipient,
+                    std::string_view text);
+    void ToggleTarget(std::string_view name);
+
+    // IChatHost
+    bool HasSession() const override;
+    std::optional<std::string> CompleteName(std::string_view prefix) const override;
+    bool KnowsParticipant(std::string_view name) const override;
+    std::optional<std::string> ChatTarget() const override { return fTarget; }
+    void SetChatTarget(std::optional<std::string_view> name) override;
+    void SendChat(std::optional<std::string_view> target, std::string_view text) override;
+    std::string OwnNickname() const override;
+
+    // LListener: the window's EMOT button.
+    void ListenToMessage(MessageT message, intptr_t parameter) override;
+
+    SessionSource fSession;
+    std::unique_ptr<CPreferences> fLegacy;
+    std::unique_ptr<IChatSettings> fSettings;
+    std::unique_ptr<CTypingState> fTyping;
+    std::unique_ptr<CChatFilter> fFilter;
+    std::unique_ptr<CDenyList> fDenyList;
+    std::unique_ptr<CChatStyle> fStyles;
+    std::unique_ptr<CSpellService> fSpelling;
+    std::unique_ptr<CFontHandler> fFonts;
+    std::unique_ptr<CSmilies> fSmilies;
+    std::unique_ptr<CChatLog> fLog;
+    std::unique_ptr<CChatWind> fWindow;
+    std::optional<std::string> fTarget;
+    // The running session's reflector name, host and conference (for its closing lines).
+    std::string fSessionName;
+    std::string fSessionHost;
+    int fConferenceId = 0;
+};
