@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
 #include <QTextCursor>
@@ -119,7 +120,8 @@ void BM_ChatDisplayAddChat(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
-// state.range(1): 1 lays the document out at the display's width, as a shown pane must.
+// state.range(1): 1 gives the document its layout first, so every line is laid out as it
+// arrives at the display's width, as a shown pane must.
 void BM_PlainDocument(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto lines = MakeLines(count);
@@ -127,11 +129,15 @@ void BM_PlainDocument(benchmark::State& state) {
     for (auto _ : state) {
         const long before = ResidentKilobytes();
         QTextDocument document;
-        if (state.range(1))
+        if (state.range(1)) {
             document.setTextWidth(580);
+            document.documentLayout();
+        }
         QTextCursor cursor(&document);
         for (const Line& line : lines)
             cursor.insertText(MacRomanToDisplay(line.name + ": " + line.text + "\r"));
+        if (state.range(1))
+            benchmark::DoNotOptimize(document.documentLayout()->documentSize());
         growth = ResidentKilobytes() - before;
         benchmark::DoNotOptimize(document.characterCount());
     }
