@@ -4,6 +4,7 @@
 #include "app/CConnectDialog.h"
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
+#include "chat/ui/CMisGeekDialog.h"
 #include "framework/CWindowRegistry.h"
 
 void RegisterAppWindows() {
@@ -14,6 +15,7 @@ void RegisterAppWindows() {
                             [](CCommander* super) { return new CAboutBox(super); });
     registry.RegisterDialog(CImportDialog::kDialogID,
                             [](CCommander* super) { return new CImportDialog(super); });
+    RegisterChatDialogs(registry);
     // A reflector's message, a notice, the fetch error, the fetch notice and the newer
     // version's offer.
     for (ResIDT id : {ResIDT(129), ResIDT(158), ResIDT(140), ResIDT(147), ResIDT(152)}) {
