@@ -11,8 +11,7 @@
 #include "audio/CAudioSinkSlot.h"
 #include "audio/CParticipantAudio.h"
 #include "audio/CPortAudioBackend.h"
-#include "audio/g723/CAudioCodecG723.h"
-#include "audio/g729/CAudioCodecG729.h"
+#include "audio/codecs/AudioCodecs.h"
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "session/engine/CConnection.h"
@@ -20,18 +19,6 @@
 namespace {
 
 constexpr const char* kOutputPreference = "key_kAudioOutDev";
-
-// Every decoder a participant may need: G.723.1 at either rate, G.729A and G.711.
-CAudioCodec* MakeDecoder(int codecId) {
-    switch (codecId) {
-        case kAudioCodecG723:
-            return new CAudioCodecG723(kAudioCodecDecode, 5300);
-        case kAudioCodecG729:
-            return new CAudioCodecG729(kAudioCodecDecode);
-        default:
-            return MakeG711Decoder(codecId);
-    }
-}
 
 QString Quoted(const std::string& name) {
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
@@ -109,7 +96,7 @@ void CAppAudio::Start(CConnection& session) {
     if (!IsPlaying())
         return;
     // Listening makes us audio-capable: participants send to us and we decode them.
-    session.Roster().SetAudioDecoderFactory(MakeDecoder);
+    session.Roster().SetAudioDecoderFactory(MakeAudioDecoder);
     session.Roster().SetObserver(this);
     session.SetAudioComponent(uint8_t(kAudioCodecNone));
 }

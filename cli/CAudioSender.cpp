@@ -8,7 +8,7 @@
 #include "audio/CAudioCodec.h"
 #include "audio/CAudioSinkSlot.h"
 #include "audio/CBandwidthWarner.h"
-#include "cli/AudioCodecs.h"
+#include "audio/codecs/AudioCodecs.h"
 #include "foundation/CClock.h"
 #include "session/engine/CConnection.h"
 

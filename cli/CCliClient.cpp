@@ -10,7 +10,7 @@
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioSinkSlot.h"
 #include "audio/CWaveFile.h"
-#include "cli/AudioCodecs.h"
+#include "audio/codecs/AudioCodecs.h"
 #include "cli/CAudioRecorder.h"
 #include "cli/CAudioSender.h"
 #include "cli/CCliVideo.h"

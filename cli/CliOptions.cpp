@@ -6,7 +6,7 @@
 
 #include "video/CodecCodes.h"
 
-#include "cli/AudioCodecs.h"
+#include "audio/codecs/AudioCodecs.h"
 
 namespace {
 

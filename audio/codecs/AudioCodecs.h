@@ -6,8 +6,8 @@
 
 class CAudioCodec;
 
-// The codecs zorvi-cli sends and decodes with, and their names on its command line and in
-// its events.
+// The codecs the programs send and decode with, and their names on zorvi-cli's command line
+// and in its events.
 
 // The codec selection for a command-line name (g711u, g711a, g723-5.3, g723-6.3, g729).
 std::optional<int> CodecSelectionForName(std::string_view name);

@@ -1,4 +1,4 @@
-#include "cli/AudioCodecs.h"
+#include "audio/codecs/AudioCodecs.h"
 
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioCodecG711.h"
