@@ -1,9 +1,12 @@
 #include "framework/CDialogBox.h"
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QPushButton>
 
 #include "framework/ControlBinding.h"
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
 
 CDialogBox::CDialogBox(CCommander* superCommander, QWidget* parent)
     : QDialog(parent), CCommander(superCommander) {}
@@ -32,6 +35,16 @@ void CDialogBox::SetDefaultButtons(QAbstractButton* ok, QAbstractButton* cancel)
     }
     if (cancel)
         BindButton(cancel, kMessageCancel);
+}
+
+QDialogButtonBox* CDialogBox::MakeOkCancelButtons() {
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    SetPaneID(ok, FourCC("OKAY"));
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    SetPaneID(cancel, FourCC("CNCL"));
+    SetDefaultButtons(ok, cancel);
+    return buttons;
 }
 
 void CDialogBox::accept() {

@@ -6,6 +6,7 @@
 #include "framework/LBroadcaster.h"
 
 class QAbstractButton;
+class QDialogButtonBox;
 class QAbstractSlider;
 class QComboBox;
 class QLineEdit;
@@ -28,6 +29,9 @@ public:
 
     // The buttons that answer OK (900) and Cancel (901); the OK button becomes the default.
     void SetDefaultButtons(QAbstractButton* ok, QAbstractButton* cancel);
+    // A button box with OK ('OKAY', the default, 900) and Cancel ('CNCL', 901); the caller
+    // places it.
+    QDialogButtonBox* MakeOkCancelButtons();
 
     void accept() override;
     void reject() override;

@@ -101,12 +101,7 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
             BroadcastMessage(kListMessage, 0);
     });
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    SetPaneID(ok, FourCC("OKAY"));
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    SetPaneID(cancel, FourCC("CNCL"));
-    SetDefaultButtons(ok, cancel);
+    QDialogButtonBox* buttons = MakeOkCancelButtons();
 
     auto* entry = new QHBoxLayout;
     entry->addWidget(fText, 1);

@@ -30,12 +30,7 @@ CFilterWind::CFilterWind(ResIDT dialogID, CCommander* superCommander)
     BindButton(add, kAddMessage);
     BindButton(remove, kDeleteMessage);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    SetPaneID(ok, FourCC("OKAY"));
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    SetPaneID(cancel, FourCC("CNCL"));
-    SetDefaultButtons(ok, cancel);
+    QDialogButtonBox* buttons = MakeOkCancelButtons();
 
     auto* entry = new QHBoxLayout;
     entry->addWidget(fUser, 1);

@@ -21,44 +21,13 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
 constexpr int kEventMs = 15'000;
-
-class TestApp : public CAppearanceApp {
-public:
-    using CAppearanceApp::CAppearanceApp;
-    void Start() {
-        Initialize();
-        GetEventLoop().Start();
-    }
-    void Quit() {
-        DoQuit();
-        GetEventLoop().Stop();
-    }
-};
-
-template <class T>
-T* Pane(QWidget* window, const char (&id)[5]) {
-    return FindPaneByID<T>(window, FourCC(id));
-}
-
-// The memory sound system with the given output devices; `backend` is kept for pumping.
-CAppAudio::BackendFactory MemorySpeakers(std::vector<std::string> names,
-                                         CMemoryAudioBackend** backend = nullptr) {
-    return [names, backend]() -> std::unique_ptr<IAudioBackend> {
-        std::vector<audio_device_info_t> devices;
-        for (const std::string& name : names)
-            devices.push_back({name, 0, 2, 48000});
-        auto made = std::make_unique<CMemoryAudioBackend>(devices);
-        if (backend)
-            *backend = made.get();
-        return made;
-    };
-}
 
 QString NoticeText(CReflectWind* main) {
     CMessageDialog* notice = main->Audio().GetNotice();

@@ -24,6 +24,7 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempHome.h"
 
@@ -31,24 +32,6 @@ namespace {
 
 constexpr int kEventMs = 15'000;
 const QString kBullet = QString(QChar(0x2022));
-
-class TestApp : public CAppearanceApp {
-public:
-    using CAppearanceApp::CAppearanceApp;
-    void Start() {
-        Initialize();
-        GetEventLoop().Start();
-    }
-    void Quit() {
-        DoQuit();
-        GetEventLoop().Stop();
-    }
-};
-
-template <class T>
-T* Pane(QWidget* window, const char (&id)[5]) {
-    return FindPaneByID<T>(window, FourCC(id));
-}
 
 // True once the participant printed a line holding every part (keeps the loop turning).
 bool Printed(CPeerProcess& peer, const std::vector<std::string>& parts) {
@@ -98,10 +81,7 @@ private slots:
         TestApp app(CRepeaterLoop::Main());
         app.Start();
         CReflectWind* main = app.GetMainWind();
-        main->Audio().SetBackendFactory([] {
-            return std::make_unique<CMemoryAudioBackend>(
-                std::vector<audio_device_info_t>{{"Speakers", 0, 2, 48000}});
-        });
+        main->Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
         CChatWind* chat = app.GetChatWind();
         QVERIFY(chat && chat->isVisible());
         CChatDisplay* display = chat->GetDisplay();

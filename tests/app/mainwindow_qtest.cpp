@@ -39,6 +39,7 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TempFolder.h"
@@ -48,27 +49,8 @@ namespace {
 
 constexpr int kEventMs = 10'000;
 
-// The application as main() runs it, with its start and quit in the test's hands.
-class TestApp : public CAppearanceApp {
-public:
-    using CAppearanceApp::CAppearanceApp;
-    void Start() {
-        Initialize();
-        GetEventLoop().Start();
-    }
-    void Quit() {
-        DoQuit();
-        GetEventLoop().Stop();
-    }
-};
-
 bool MakeFoldersForTest(const std::string& path) {
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-template <class T>
-T* Pane(QWidget* window, const char (&id)[5]) {
-    return FindPaneByID<T>(window, FourCC(id));
 }
 
 bool CommandEnabled(CCommander& commander, CommandT command) {
@@ -231,10 +213,7 @@ private slots:
         app.Start();
         CReflectWind* main = app.GetMainWind();
         // A speaker of its own, so the only message is the reflector's.
-        main->Audio().SetBackendFactory([] {
-            return std::make_unique<CMemoryAudioBackend>(
-                std::vector<audio_device_info_t>{{"Speakers", 0, 2, 48000}});
-        });
+        main->Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
         FillEntry(main, QStringLiteral("Test reflector"),
                   QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
         Pane<QPushButton>(main, "CONN")->click();  // returns once connected
