@@ -15,6 +15,8 @@ const std::map<int, const char*>& Strings() {
         {CAppStrings::kChatLogConnected, "Connected to"},
         {CAppStrings::kChatLogDisconnected, "Disconnected from"},
         {CAppStrings::kChatLogPrivateTarget, "to"},
+        {CAppStrings::kSourceSettingsTitle, "Video Source Settings"},
+        {CAppStrings::kCodecSettingsTitle, "Compression Settings"},
         {CAppStrings::kDefaultNickname, "Your Name"},
         {CAppStrings::kEmptyNickname, "Please type a nickname before you connect."},
         {CAppStrings::kDefaultNicknameRefused,

@@ -16,6 +16,8 @@ public:
         kChatLogConnected = 13,
         kChatLogDisconnected = 14,
         kChatLogPrivateTarget = 15,
+        kSourceSettingsTitle = 20,
+        kCodecSettingsTitle = 21,
         kDefaultNickname = 22,
         kEmptyNickname = 23,
         kDefaultNicknameRefused = 24,
