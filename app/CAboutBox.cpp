@@ -124,15 +124,11 @@ void CAboutBox::DoSpendTime() {
 
 void CAboutBox::ShowAboutBox(CCommander* commander) {
     CDialogHandler handler(kDialogID, commander);
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK || message == kMessageCancel)
-            return;
+    auto* box = dynamic_cast<CAboutBox*>(handler.GetDialog());
+    handler.RunUntilAnswered([box](MessageT message) {
         if (message == kMsgUpdate)
             open_url(maker::DownloadAddress().c_str());
-        if (message == kMsgShowCredits) {
-            if (auto* box = dynamic_cast<CAboutBox*>(handler.GetDialog()))
-                box->ToggleCredits();
-        }
-    }
+        if (message == kMsgShowCredits && box)
+            box->ToggleCredits();
+    });
 }

@@ -97,15 +97,8 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
                                    .arg(latest));
         dialog->AddCancelButton(QStringLiteral("Download"), QStringLiteral("Later"));
     }
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageCancel)
-            return;
-        if (message == kMessageOK) {
-            open_url(maker::DownloadAddress().c_str());
-            return;
-        }
-    }
+    if (handler.RunUntilAnswered() == kMessageOK)
+        open_url(maker::DownloadAddress().c_str());
 }
 
 bool CAppearanceApp::IsConnected() const {

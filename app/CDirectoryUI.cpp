@@ -95,11 +95,7 @@ MessageT CDirectoryUI::ShowFetchError(const std::string& url) {
                                    .arg(QString::fromStdString(url)));
         dialog->AddCancelButton(QFileDialog::tr("Try Again"), QFileDialog::tr("Cancel"));
     }
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK || message == kMessageCancel)
-            return message;
-    }
+    return handler.RunUntilAnswered();
 }
 
 void CDirectoryUI::ShowExportError(const std::string& path, const std::string& reason) {
@@ -110,9 +106,5 @@ void CDirectoryUI::ShowExportError(const std::string& path, const std::string& r
             QFileDialog::tr("The reflectors could not be written to %1: %2")
                 .arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(reason.c_str())));
     }
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK || message == kMessageCancel)
-            return;
-    }
+    handler.RunUntilAnswered();
 }

@@ -443,11 +443,7 @@ void CReflectWind::RunNotice(const QString& text) {
     CDialogHandler handler(CMessageDialog::kNoticeDialogID, this);
     if (auto* dialog = dynamic_cast<CMessageDialog*>(handler.GetDialog()))
         dialog->SetUtf8Message(QStringLiteral("Zorvi"), text);
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK || message == kMessageCancel)
-            return;
-    }
+    handler.RunUntilAnswered();
 }
 
 void CReflectWind::ShowMOTD() {

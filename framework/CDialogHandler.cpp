@@ -40,3 +40,13 @@ MessageT CDialogHandler::DoDialog() {
 void CDialogHandler::ListenToMessage(MessageT message, intptr_t parameter) {
     fLastMessage = message;
 }
+
+MessageT CDialogHandler::RunUntilAnswered(const std::function<void(MessageT)>& other) {
+    for (;;) {
+        const MessageT message = DoDialog();
+        if (message == kMessageOK || message == kMessageCancel)
+            return message;
+        if (message != 0 && other)
+            other(message);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "framework/FrameworkTypes.h"
 #include "framework/LListener.h"
 
@@ -34,6 +36,9 @@ public:
     // control of the dialog broadcast since the previous call, 0 if none. A dialog that
     // could not be built answers Cancel, so the caller's loop ends.
     MessageT DoDialog();
+    // Turns the loop until OK (900) or Cancel (901) and returns which, passing every other
+    // message to `other` (if given).
+    MessageT RunUntilAnswered(const std::function<void(MessageT)>& other = {});
 
     void ListenToMessage(MessageT message, intptr_t parameter) override;
 

@@ -155,16 +155,11 @@ bool CChatStyleWind::EditStyles(std::vector<keyword_style_t>* records,
         return false;
     dialog->SetDefaultStyle(defaultStyle);
     dialog->SetStyleList(*records);
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK) {
-            *records = dialog->GetStyleList();
-            return true;
-        }
-        if (message == kMessageCancel)
-            return false;
-        dialog->DoMessage(message);
-    }
+    if (handler.RunUntilAnswered([dialog](MessageT message) { dialog->DoMessage(message); }) !=
+        kMessageOK)
+        return false;
+    *records = dialog->GetStyleList();
+    return true;
 }
 
 void CChatStyleWind::SetDefaultStyle(const TextStyle& style) {

@@ -70,16 +70,11 @@ bool CFilterWind::EditNames(ResIDT dialogID, std::vector<user_name_t>* names,
     if (!dialog)
         return false;
     dialog->Initialise(*names);
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK) {
-            *names = dialog->GetNameList();
-            return true;
-        }
-        if (message == kMessageCancel)
-            return false;
-        dialog->HandleMessage(message);
-    }
+    if (handler.RunUntilAnswered([dialog](MessageT message) { dialog->HandleMessage(message); }) !=
+        kMessageOK)
+        return false;
+    *names = dialog->GetNameList();
+    return true;
 }
 
 void CFilterWind::Initialise(const std::vector<user_name_t>& names) {

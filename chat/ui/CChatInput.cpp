@@ -250,13 +250,7 @@ bool CChatInput::WarnMisGeek(const std::string& name) {
     CDialogHandler handler(CMisGeekDialog::kDialogID, this, registry, repeaters);
     if (auto* dialog = dynamic_cast<CMisGeekDialog*>(handler.GetDialog()))
         dialog->SetUserName(MacRomanToQString(name));
-    for (;;) {
-        const MessageT message = handler.DoDialog();
-        if (message == kMessageOK)
-            return true;
-        if (message == kMessageCancel)
-            return false;
-    }
+    return handler.RunUntilAnswered() == kMessageOK;
 }
 
 void CChatInput::SpellCheck() {

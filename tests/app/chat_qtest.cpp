@@ -129,7 +129,7 @@ private slots:
         QVERIFY(app.ObeyCommand(CAppChat::kCommandToggleFilter, bobName));
         QVERIFY(app.GetChat()->Filter().IsFiltered("bob"));
         bob.WriteLine("chat you cannot read this");
-        QTest::qWait(300);
+        QTest::qWait(1500);  // time for it to arrive and be dropped
         QVERIFY(app.ObeyCommand(CAppChat::kCommandToggleFilter, bobName));
         bob.WriteLine("chat readable again");
         QTRY_VERIFY_WITH_TIMEOUT(display->toPlainText().contains(QStringLiteral("readable again")),
