@@ -55,12 +55,8 @@ private slots:
         setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
         CAppStrings::Install();
         CPrefWind::LoadPreferences();
-        QVERIFY(
-            fReflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                              "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-        const std::string listening = fReflector.WaitFor({"\"listening\""}, kEventMs);
-        QVERIFY(!listening.empty());
-        fPort = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+        fPort = StartTestReflector(fReflector, kEventMs);
+        QVERIFY(fPort > 0);
     }
 
     void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection_data() {
@@ -154,11 +150,9 @@ private slots:
         QVERIFY(main->Audio().IsPlaying());
         QVERIFY(main->Audio().GetProblem().empty());
 
-        CPeerProcess talker;
-        QVERIFY(
-            talker.Start(cli, {"--connect", UniqueLoopbackAddress(1) + ":" + std::to_string(fPort),
-                               "--nickname", "talker", "--bind", UniqueLoopbackAddress(3),
-                               "--timeout", "10", "--send-audio", wave, "--codec", "g711u"}));
+        auto talker =
+            StartCliClient(fPort, "talker", 3, {"--send-audio", wave, "--codec", "g711u"});
+        QVERIFY(talker->IsRunning());
         // The sound system asks for what to play as a device would, 10 ms at a time.
         double loudest = 0;
         QTimer pump;
@@ -170,9 +164,9 @@ private slots:
         });
         pump.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.1, kEventMs);
-        QVERIFY(!talker.WaitFor({"\"audio-send\"", "\"finished\""}, kEventMs).empty());
-        talker.WriteLine("quit");
-        QCOMPARE(talker.WaitForExit(kEventMs), 0);
+        QVERIFY(!talker->WaitFor({"\"audio-send\"", "\"finished\""}, kEventMs).empty());
+        talker->WriteLine("quit");
+        QCOMPARE(talker->WaitForExit(kEventMs), 0);
         pump.stop();
         main->DoDisconnect(true);
         QVERIFY(!main->Audio().IsPlaying());

@@ -70,12 +70,8 @@ private slots:
         if (access(cli.c_str(), X_OK) != 0)
             QSKIP("zorvi-cli is not built");
         CPeerProcess reflector;
-        QVERIFY(
-            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-        QVERIFY(!listening.empty());
-        const int port = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+        const int port = StartTestReflector(reflector, kEventMs);
+        QVERIFY(port > 0);
         const std::string reflectorName = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
 
         TestApp app(CRepeaterLoop::Main());

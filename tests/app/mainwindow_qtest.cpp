@@ -135,18 +135,15 @@ private:
 
     // A reflector on its own loopback address; the port it took.
     int StartReflector(CPeerProcess& reflector, const std::vector<std::string>& commands) {
-        if (!reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                              "--bind", UniqueLoopbackAddress(1), "--port", "0"}))
-            return -1;
-        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-        if (listening.empty())
+        const int port = StartTestReflector(reflector, kEventMs);
+        if (port <= 0)
             return -1;
         for (const std::string& command : commands) {
             reflector.WriteLine(command);
             if (reflector.WaitFor({"\"ok\""}, kEventMs).empty())
                 return -1;
         }
-        return std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+        return port;
     }
 
 private slots:

@@ -21,13 +21,9 @@ TEST(ZorviProgram, JoinsFromTheCommandLineAndLeavesOnSigterm) {
     setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
 
     CPeerProcess reflector;
-    ASSERT_TRUE(
-        reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                         "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-    const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-    ASSERT_FALSE(listening.empty());
-    const std::string port =
-        std::to_string(std::stoi(listening.substr(listening.find("\"port\": ") + 8)));
+    const int reflectorPort = StartTestReflector(reflector, kEventMs);
+    ASSERT_GT(reflectorPort, 0);
+    const std::string port = std::to_string(reflectorPort);
 
     CPeerProcess zorvi;
     ASSERT_TRUE(

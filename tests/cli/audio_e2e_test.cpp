@@ -124,12 +124,8 @@ protected:
         ASSERT_TRUE(RunTool({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16",
                              "-c", "1", dir + "/speech.wav"}));
 
-        ASSERT_TRUE(
-            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-        ASSERT_FALSE(listening.empty());
-        port = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+        port = StartTestReflector(reflector, kEventMs);
+        ASSERT_GT(port, 0);
     }
 
     void TearDown() override {
@@ -139,15 +135,7 @@ protected:
 
     std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
                                          std::vector<std::string> extra) {
-        auto client = std::make_unique<CPeerProcess>();
-        std::vector<std::string> arguments = {
-            "--connect",  UniqueLoopbackAddress(1) + ":" + std::to_string(port),
-            "--nickname", name,
-            "--bind",     UniqueLoopbackAddress(host),
-            "--timeout",  "10"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
-        return client;
+        return StartCliClient(port, name, host, extra);
     }
 
     std::string dir;

@@ -16,27 +16,14 @@ constexpr int kEventMs = 10'000;
 class SessionEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(
-            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-        ASSERT_FALSE(listening.empty());
-        const size_t at = listening.find("\"port\": ");
-        port = std::stoi(listening.substr(at + 8));
+        port = StartTestReflector(reflector, kEventMs);
+        ASSERT_GT(port, 0);
     }
 
     // A client on its own loopback address.
     std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
                                          std::vector<std::string> extra = {}) {
-        auto client = std::make_unique<CPeerProcess>();
-        std::vector<std::string> arguments = {
-            "--connect",  UniqueLoopbackAddress(1) + ":" + std::to_string(port),
-            "--nickname", name,
-            "--bind",     UniqueLoopbackAddress(host),
-            "--timeout",  "10"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
-        return client;
+        return StartCliClient(port, name, host, extra);
     }
 
     // Two clients that have seen each other join.

@@ -66,27 +66,15 @@ long Field(const std::string& line, const std::string& key) {
 class VideoEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(
-            reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
-                                             "--bind", UniqueLoopbackAddress(1), "--port", "0"}));
-        const std::string listening = reflector.WaitFor({"\"listening\""}, kEventMs);
-        ASSERT_FALSE(listening.empty());
-        port = std::stoi(listening.substr(listening.find("\"port\": ") + 8));
+        port = StartTestReflector(reflector, kEventMs);
+        ASSERT_GT(port, 0);
     }
 
     std::unique_ptr<CPeerProcess> Client(const std::string& name, int host,
                                          std::vector<std::string> extra) {
-        auto client = std::make_unique<CPeerProcess>();
-        std::vector<std::string> arguments = {
-            "--connect",   UniqueLoopbackAddress(1) + ":" + std::to_string(port),
-            "--nickname",  name,
-            "--bind",      UniqueLoopbackAddress(host),
-            "--timeout",   "10",
-            "--send-kbps", "4000",
-            "--recv-kbps", "4000"};
+        std::vector<std::string> arguments = {"--send-kbps", "4000", "--recv-kbps", "4000"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(client->Start(BuildPath("cli/zorvi-cli"), arguments));
-        return client;
+        return StartCliClient(port, name, host, arguments);
     }
 
     // Alice sends `source` with `codec` at `fps`; bob watches everybody.

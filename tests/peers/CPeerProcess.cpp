@@ -173,3 +173,27 @@ std::string UniqueLoopbackAddress(int host) {
     return "127." + std::to_string(20 + pid % 200) + "." + std::to_string((pid / 200) % 250 + 1) +
            "." + std::to_string(host);
 }
+
+int StartTestReflector(CPeerProcess& reflector, int timeoutMs) {
+    if (!reflector.Start("/usr/bin/env", {"python3", SourcePath("tests/peers/reflector.py"),
+                                          "--bind", UniqueLoopbackAddress(1), "--port", "0"}))
+        return -1;
+    const std::string listening = reflector.WaitFor({"\"listening\""}, timeoutMs);
+    const size_t at = listening.find("\"port\": ");
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(listening.c_str() + at + 8);
+}
+
+std::unique_ptr<CPeerProcess> StartCliClient(int reflectorPort, const std::string& name, int host,
+                                             const std::vector<std::string>& extra) {
+    auto client = std::make_unique<CPeerProcess>();
+    std::vector<std::string> arguments = {
+        "--connect",  UniqueLoopbackAddress(1) + ":" + std::to_string(reflectorPort),
+        "--nickname", name,
+        "--bind",     UniqueLoopbackAddress(host),
+        "--timeout",  "10"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    client->Start(BuildPath("cli/zorvi-cli"), arguments);
+    return client;
+}

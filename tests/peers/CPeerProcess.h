@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,13 @@ std::string SourcePath(const std::string& relative);
 
 // A loopback address of 127.0.0.0/8 that no other test running at the same time uses.
 std::string UniqueLoopbackAddress(int host);
+
+// Starts the test reflector (tests/peers/reflector.py) in `reflector` on
+// UniqueLoopbackAddress(1); the UDP port it took, or -1 when it did not come up in time.
+int StartTestReflector(CPeerProcess& reflector, int timeoutMs);
+
+// zorvi-cli joining the test reflector at `reflectorPort` as `name`, bound to
+// UniqueLoopbackAddress(host), giving up after 10 s of silence, with `extra` arguments (not
+// running when it could not be started).
+std::unique_ptr<CPeerProcess> StartCliClient(int reflectorPort, const std::string& name, int host,
+                                             const std::vector<std::string>& extra = {});

@@ -177,58 +177,57 @@ Owned DecodeJpeg(const Bytes& jpeg, int height, int width, int* status) {
     return decoder;
 }
 
-TEST_F(VideoDecoder, MotionJpegIsPixelExactAgainstTheCommandLineDecoder) {
-    const std::string jpeg = dir.File("frame.jpg");
-    const std::string raw = dir.File("frame.yuv");
-    ASSERT_EQ(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=1", "-frames:v", "1",
-                      "-pix_fmt", "yuvj422p", "-q:v", "3", jpeg}),
-              0);
-    ASSERT_EQ(Ffmpeg({"-i", jpeg, "-f", "rawvideo", "-pix_fmt", "yuvj422p", raw}), 0);
-    const Bytes planes = ReadFile(raw);
-    ASSERT_EQ(planes.size(), size_t(320 * 240 * 2));
+// How our decoding of a 320x240 test picture, encoded by the command line in
+// `encodeFormat`, compares with the command line's own decoding of it to 4:2:2 planes in
+// `decodeFormat` put through the conversion formula.
+struct PictureDifference {
+    int mismatches = 0;  // pixels that differ at all
+    int worst = 0;       // largest difference of one channel
+};
 
-    int status = -1;
-    Owned decoder = DecodeJpeg(ReadFile(jpeg), 240, 320, &status);
-    ASSERT_EQ(status, 0);
-    const uint8_t* luma = planes.data();
-    const uint8_t* cb = luma + 320 * 240;
-    const uint8_t* cr = cb + 160 * 240;
-    int mismatches = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-            mismatches += decoder->Row(y)[x] !=
-                          Reference(luma[y * 320 + x], cb[y * 160 + x / 2], cr[y * 160 + x / 2]);
-    EXPECT_EQ(mismatches, 0);
-}
-
-TEST_F(VideoDecoder, MotionJpegOfOtherLayoutsGoesThroughOneConversion) {
-    const std::string jpeg = dir.File("frame420.jpg");
-    const std::string raw = dir.File("frame420.yuv");
-    ASSERT_EQ(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=1", "-frames:v", "1",
-                      "-pix_fmt", "yuvj420p", "-q:v", "3", jpeg}),
-              0);
-    // The same conversion on the command line: studio-range 4:2:2.
-    ASSERT_EQ(Ffmpeg({"-i", jpeg, "-f", "rawvideo", "-pix_fmt", "yuv422p", raw}), 0);
-    const Bytes planes = ReadFile(raw);
-    ASSERT_EQ(planes.size(), size_t(320 * 240 * 2));
-    int status = -1;
-    Owned decoder = DecodeJpeg(ReadFile(jpeg), 240, 320, &status);
-    ASSERT_EQ(status, 0);
-    const uint8_t* luma = planes.data();
-    const uint8_t* cb = luma + 320 * 240;
-    const uint8_t* cr = cb + 160 * 240;
-    int worst = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const uint32_t got = decoder->Row(y)[x];
-            const uint32_t want =
-                Reference(luma[y * 320 + x], cb[y * 160 + x / 2], cr[y * 160 + x / 2]);
-            worst = std::max({worst, std::abs(pixel::Red(got) - pixel::Red(want)),
+class MotionJpegReference : public VideoDecoder {
+protected:
+    void Compare(const char* encodeFormat, const char* decodeFormat, PictureDifference* result) {
+        const std::string jpeg = dir.File(std::string("frame-") + encodeFormat + ".jpg");
+        const std::string raw = dir.File(std::string("frame-") + encodeFormat + ".yuv");
+        ASSERT_EQ(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=1", "-frames:v", "1",
+                          "-pix_fmt", encodeFormat, "-q:v", "3", jpeg}),
+                  0);
+        ASSERT_EQ(Ffmpeg({"-i", jpeg, "-f", "rawvideo", "-pix_fmt", decodeFormat, raw}), 0);
+        const Bytes planes = ReadFile(raw);
+        ASSERT_EQ(planes.size(), size_t(320 * 240 * 2));
+        int status = -1;
+        Owned decoder = DecodeJpeg(ReadFile(jpeg), 240, 320, &status);
+        ASSERT_EQ(status, 0);
+        const uint8_t* luma = planes.data();
+        const uint8_t* cb = luma + 320 * 240;
+        const uint8_t* cr = cb + 160 * 240;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t got = decoder->Row(y)[x];
+                const uint32_t want =
+                    Reference(luma[y * 320 + x], cb[y * 160 + x / 2], cr[y * 160 + x / 2]);
+                result->mismatches += got != want;
+                result->worst =
+                    std::max({result->worst, std::abs(pixel::Red(got) - pixel::Red(want)),
                               std::abs(pixel::Green(got) - pixel::Green(want)),
                               std::abs(pixel::Blue(got) - pixel::Blue(want))});
-        }
-    std::printf("largest channel difference against the command line: %d\n", worst);
-    EXPECT_LE(worst, 4) << "chroma interpolation may differ slightly";
+            }
+    }
+};
+
+TEST_F(MotionJpegReference, IsPixelExactAgainstTheCommandLineDecoder) {
+    PictureDifference difference;
+    ASSERT_NO_FATAL_FAILURE(Compare("yuvj422p", "yuvj422p", &difference));
+    EXPECT_EQ(difference.mismatches, 0);
+}
+
+TEST_F(MotionJpegReference, OtherLayoutsGoThroughOneConversion) {
+    // The same conversion on the command line: studio-range 4:2:2.
+    PictureDifference difference;
+    ASSERT_NO_FATAL_FAILURE(Compare("yuvj420p", "yuv422p", &difference));
+    std::printf("largest channel difference against the command line: %d\n", difference.worst);
+    EXPECT_LE(difference.worst, 4) << "chroma interpolation may differ slightly";
 }
 
 // The first frame header (SOF0..SOF15 except DHT, JPG, DAC) of a JPEG file.
