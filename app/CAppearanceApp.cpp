@@ -213,8 +213,9 @@ void CAppearanceApp::DoQuit() {
         fMainWind.reset();           // closes the session
     }
     if (fChat) {
-        SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);
+        // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();
+        SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);
         fChat.reset();
     }
     CApplication::DoQuit();

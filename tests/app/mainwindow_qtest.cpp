@@ -185,8 +185,12 @@ private slots:
         for (CommandT command : {1, 10, 27, 10000, 10001})
             QVERIFY(CommandEnabled(*main, command));
 
-        // Quitting keeps the main window's place for the next start.
+        // Quitting keeps the main window's place, and the chat window's settings, for the
+        // next start; the chat commands are on without a connection.
+        for (CommandT command : {1027, 1030, 11003, 11005, 11006, 11007})
+            QVERIFY2(CommandEnabled(app, command), qPrintable(QString::number(command)));
         main->move(40, 50);
+        app.GetChatWind()->SetFontSize(17);
         app.Quit();
         QVERIFY(!app.GetMainWind());
         pref_rect_t place;
@@ -198,6 +202,7 @@ private slots:
         TestApp again(CRepeaterLoop::Main());
         again.Start();
         QCOMPARE(again.GetMainWind()->geometry().topLeft(), QPoint(place.left, place.top));
+        QCOMPARE(again.GetChatWind()->GetFontSize(), 17);
         again.Quit();
     }
 
