@@ -12,6 +12,8 @@ struct app_options_t {
     uint16_t conferenceId = 0;
     std::string nickname;  // UTF-8; empty keeps the stored one
     bool help = false;
+    std::string versionUrl;  // where to look for a newer version; empty: the maker's (not
+                             // on the command line: for tests and embedding)
 };
 
 struct app_parse_t {

@@ -76,7 +76,9 @@ void CAppearanceApp::Initialize() {
     fMainWind->show();
     chatWind->show();
     ReportStartupTime();
-    CVersionCheck::StartChecking(CPrefWind::GetUpdateCheck(), maker::VersionAddress(),
+    const std::string versionUrl =
+        fOptions.versionUrl.empty() ? maker::VersionAddress() : fOptions.versionUrl;
+    CVersionCheck::StartChecking(CPrefWind::GetUpdateCheck(), versionUrl,
                                  [this](uint32_t latest) { OfferNewerVersion(latest); });
 
     if (!fOptions.host.empty()) {

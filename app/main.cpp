@@ -13,12 +13,14 @@
 #include "app/prefs/CPref.h"
 #include "app/prefs/CPrefWind.h"
 #include "app/prefs/CPreferences.h"
+#include "audio/CPortAudioBackend.h"
 #include "foundation/Bundle.h"
 #include "foundation/CRepeater.h"
 
 int main(int argc, char** argv) {
     // A companion program or a peer that went away must not end the client: writes fail.
     std::signal(SIGPIPE, SIG_IGN);
+    PrepareSoundEnvironment();
 
     const app_parse_t parsed = ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {

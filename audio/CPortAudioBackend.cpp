@@ -69,14 +69,18 @@ private:
 
 }  // namespace
 
+void PrepareSoundEnvironment() {
+    // PortAudio probes JACK too; without this, JACK's client library may try to launch a
+    // server of its own on a desktop that has none. An existing value is left alone.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
 namespace {
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 int StartPortAudio() {
-    // PortAudio probes JACK too; without this, JACK's client library may try to launch a
-    // server of its own on a desktop that has none.
-    setenv("JACK_NO_START_SERVER", "1", 0);
+    PrepareSoundEnvironment();
     // Probing every ALSA configuration prints a page of complaints about cards that do not
     // exist; they are not errors of ours. Later ALSA messages go out as usual.
     snd_lib_error_set_handler(&IgnoreAlsaMessage);

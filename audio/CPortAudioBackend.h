@@ -2,6 +2,11 @@
 
 #include "audio/IAudioBackend.h"
 
+// Sets what the sound libraries read from the environment. Call it at program start,
+// before any thread runs: changing the environment while another thread reads it is a race.
+// Making a back end calls it too (a no-op once done).
+void PrepareSoundEnvironment();
+
 // The users' sound system: PortAudio (ALSA, PulseAudio and PipeWire behind it). PortAudio
 // takes its device list when the first back end is made; a back end made later sees
 // devices added since.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/CPortAudioBackend.h"
 #include "cli/CCliClient.h"
 #include "cli/CliOptions.h"
 #include "foundation/CRepeater.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     // A reader that went away must not end the client: writes fail instead.
     std::signal(SIGPIPE, SIG_IGN);
+    PrepareSoundEnvironment();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const cli_parse_t parsed = ParseCliOptions(arguments);

@@ -7,8 +7,23 @@
 #include "app/CAppAudio.h"
 #include "app/CAppearanceApp.h"
 #include "audio/CMemoryAudioBackend.h"
+#include "audio/CPortAudioBackend.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempHome.h"
+
+// The environment every application test runs in: a private HOME, the session bound to
+// its own loopback address, and the program's resources as the build tree keeps them. It
+// is set while the test object is made, before the test runner's threads start.
+struct AppTestEnvironment {
+    TempHome home;
+    AppTestEnvironment() {
+        SetTestEnvironment("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2));
+        SetTestEnvironment("ZORVI_BUNDLE_DIR", BuildPath("app"));
+        PrepareSoundEnvironment();
+    }
+};
 
 // The application as main() runs it, with its start and quit in the test's hands.
 class TestApp : public CAppearanceApp {

@@ -42,7 +42,8 @@ class AppAudioTest : public QObject {
     Q_OBJECT
 
 private:
-    TempHome fHome;
+    AppTestEnvironment fEnvironment;
+    const TempHome& fHome = fEnvironment.home;
     CPeerProcess fReflector;
     int fPort = 0;
 
@@ -52,7 +53,6 @@ private:
 
 private slots:
     void initTestCase() {
-        setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
         CAppStrings::Install();
         CPrefWind::LoadPreferences();
         fPort = StartTestReflector(fReflector, kEventMs);
@@ -61,35 +61,26 @@ private slots:
 
     void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection_data() {
         QTest::addColumn<bool>("portAudio");
-        QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("preference");
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<bool>("playing");
         QTest::addColumn<QString>("expected");
         // Whatever this machine has, no device is called that: the notice names it.
         QTest::newRow("sound system, unknown name")
-            << true << "No Such Speaker 7"
-            << "" << QStringList() << false << "No Such Speaker 7";
+            << true << "No Such Speaker 7" << QStringList() << false << "No Such Speaker 7";
         QTest::newRow("no device at all")
-            << false << ""
-            << "" << QStringList() << false << "No sound output device";
+            << false << "" << QStringList() << false << "No sound output device";
         QTest::newRow("stored name not found, default plays")
-            << false << ""
-            << "Gone Speakers" << QStringList{"Desk Speakers"} << true
+            << false << "Gone Speakers" << QStringList{"Desk Speakers"} << true
             << "\"Gone Speakers\" was not found; \"Desk Speakers\" plays instead";
     }
 
     void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection() {
         QFETCH(bool, portAudio);
-        QFETCH(QString, environment);
         QFETCH(QString, preference);
         QFETCH(QStringList, devices);
         QFETCH(bool, playing);
         QFETCH(QString, expected);
-        if (environment.isEmpty())
-            unsetenv(CAppAudio::kOutputEnvironment);
-        else
-            setenv(CAppAudio::kOutputEnvironment, environment.toUtf8().constData(), 1);
         if (preference.isEmpty())
             CPref::Delete("key_kAudioOutDev");
         else
@@ -121,7 +112,6 @@ private slots:
             QVERIFY(!main->Audio().IsPlaying());
         }
         app.Quit();
-        unsetenv(CAppAudio::kOutputEnvironment);
         CPref::Delete("key_kAudioOutDev");
     }
 

@@ -52,11 +52,10 @@ class ChatTest : public QObject {
     Q_OBJECT
 
 private:
-    TempHome fHome;
+    AppTestEnvironment fEnvironment;
 
 private slots:
     void initTestCase() {
-        setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
         CAppStrings::Install();
         CPrefWind::LoadPreferences();
         preferences_t prefs;

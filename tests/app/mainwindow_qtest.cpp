@@ -122,7 +122,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    TempHome fHome;  // every test of this program shares one private HOME
+    AppTestEnvironment fEnvironment;  // every test of this program shares one private HOME
+    const TempHome& fHome = fEnvironment.home;
 
     void FillEntry(CReflectWind* window, const QString& name, const QString& address) {
         Pane<QLineEdit>(window, "NAME")->setText(name);
@@ -148,9 +149,6 @@ private:
 
 private slots:
     void initTestCase() {
-        setenv("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2).c_str(), 1);
-        // The program's resources (the credits) as the build tree keeps them beside it.
-        setenv("ZORVI_BUNDLE_DIR", BuildPath("app").c_str(), 1);
         CAppStrings::Install();
         CPrefWind::LoadPreferences();
     }
@@ -472,8 +470,8 @@ private slots:
         TempFolder site;
         LocalWebServer server(site.Path());
         QVERIFY(server.Accepts());
-        const std::string url = server.Url("/version.txt");
-        setenv("ZORVI_VERSION_URL", url.c_str(), 1);
+        app_options_t options;
+        options.versionUrl = server.Url("/version.txt");
         for (const char* body : {"110009\n", "110008\n"}) {
             std::ofstream(site.File("version.txt"), std::ios::trunc) << body;
             QString offer;
@@ -485,7 +483,7 @@ private slots:
                 Pane<QPushButton>(dialog, "CNCL")->click();
                 return true;
             });
-            TestApp app(CRepeaterLoop::Main());
+            TestApp app(CRepeaterLoop::Main(), options);
             app.Start();
             QVERIFY(app.GetMainWind()->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!CVersionCheck::IsChecking(), kEventMs);
@@ -495,7 +493,6 @@ private slots:
                 QVERIFY2(offer.isEmpty(), qPrintable(offer));
             app.Quit();
         }
-        setenv("ZORVI_VERSION_URL", "http://127.0.0.1:9/version.txt", 1);
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/TestEnvironment.h"
+
 // A private HOME with its XDG folders, removed again at the end, so tests never touch the
 // user's settings.
 class TempHome {
@@ -12,13 +14,13 @@ public:
     TempHome() {
         char pattern[] = "/tmp/zorvi-test-XXXXXX";
         fRoot = mkdtemp(pattern);
-        setenv("HOME", fRoot.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
-        setenv("XDG_STATE_HOME", (fRoot + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (fRoot + "/cache").c_str(), 1);
-        setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
+        SetTestEnvironment("HOME", fRoot);
+        SetTestEnvironment("XDG_CONFIG_HOME", fRoot + "/config");
+        SetTestEnvironment("XDG_STATE_HOME", fRoot + "/state");
+        SetTestEnvironment("XDG_CACHE_HOME", fRoot + "/cache");
+        SetTestEnvironment("XDG_DATA_HOME", fRoot + "/data");
         // The version check must never leave loopback: port 9 there refuses at once.
-        setenv("ZORVI_VERSION_URL", "http://127.0.0.1:9/version.txt", 1);
+        SetTestEnvironment("ZORVI_VERSION_URL", "http://127.0.0.1:9/version.txt");
     }
     ~TempHome() { std::system(("rm -rf '" + fRoot + "'").c_str()); }
     TempHome(const TempHome&) = delete;
