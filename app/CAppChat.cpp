@@ -219,22 +219,6 @@ void CAppChat::ListenToMessage(MessageT message, intptr_t) {
 
 // Commands ---------------------------------------------------------------------------------
 
-bool CAppChat::HandlesCommand(CommandT command) const {
-    switch (command) {
-        case kCommandViewChatLog:
-        case kCommandShowFonts:
-        case kCommandChatTarget:
-        case kCommandPublicChat:
-        case kCommandToggleFilter:
-        case kCommandEditFilter:
-        case kCommandEditStyles:
-        case kCommandEditDenyList:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool CAppChat::ObeyCommand(CommandT command, void* parameter) {
     switch (command) {
         case kCommandViewChatLog:

@@ -69,7 +69,6 @@ public:
 
     // 1027, 1030, 11002 to 11007; false for other commands.
     bool ObeyCommand(CommandT command, void* parameter);
-    bool HandlesCommand(CommandT command) const;
 
     // Saves the window's settings (at quit).
     void SaveSettings();

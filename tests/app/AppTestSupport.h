@@ -11,6 +11,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/Panes.h"
 #include "tests/support/TempHome.h"
 
 // The environment every application test runs in: a private HOME, the session bound to
@@ -38,12 +39,6 @@ public:
         GetEventLoop().Stop();
     }
 };
-
-// A window's pane by its four-character ID.
-template <class T>
-T* Pane(QWidget* window, const char (&id)[5]) {
-    return FindPaneByID<T>(window, FourCC(id));
-}
 
 // The memory sound system with the given output devices, so no test depends on the
 // machine's sound; `backend` (if given) receives it for pumping.

@@ -12,16 +12,9 @@
 #include "chat/dialogs/CNavTextColumn.h"
 #include "foundation/CRepeater.h"
 #include "framework/PaneID.h"
+#include "tests/support/Panes.h"
 
 namespace {
-
-template <class T>
-T* Pane(QWidget* dialog, const char (&id)[5]) {
-    T* pane = FindPaneByID<T>(dialog, FourCC(id));
-    if (!pane)
-        qFatal("no pane %s", id);
-    return pane;
-}
 
 TextStyle Style(int16_t font, int16_t size, uint8_t face, uint16_t red = 0) {
     TextStyle style;

@@ -8,16 +8,9 @@
 #include "chat/dialogs/CNavTextColumn.h"
 #include "foundation/CRepeater.h"
 #include "framework/PaneID.h"
+#include "tests/support/Panes.h"
 
 namespace {
-
-template <class T>
-T* Pane(QWidget* dialog, const char (&id)[5]) {
-    T* pane = FindPaneByID<T>(dialog, FourCC(id));
-    if (!pane)
-        qFatal("no pane %s", id);
-    return pane;
-}
 
 std::vector<std::string> Texts(const std::vector<user_name_t>& names) {
     std::vector<std::string> texts;
