@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "app/CMessageDialog.h"
-#include "app/prefs/CPref.h"
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioDevice.h"
 #include "audio/CAudioSinkSlot.h"
@@ -15,6 +14,7 @@
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "session/engine/CConnection.h"
+#include "settings/CPref.h"
 
 namespace {
 

@@ -3,9 +3,6 @@
 #include <QObject>
 
 #include "app/desktop/Desktop.h"
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/core/CChatLog.h"
 #include "chat/core/CChatStyle.h"
@@ -25,6 +22,9 @@
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "session/engine/CConnection.h"
+#include "settings/CPref.h"
+#include "settings/CPreferences.h"
+#include "settings/IPreferences.h"
 
 namespace {
 
@@ -40,11 +40,13 @@ std::string_view PrefixedName(const void* parameter) {
 
 }  // namespace
 
-CAppChat::CAppChat(CCommander* superCommander, SessionSource session)
-    : fSession(std::move(session)),
+CAppChat::CAppChat(CCommander* superCommander, const IPreferences& preferences,
+                   SessionSource session)
+    : fPreferences(preferences),
+      fSession(std::move(session)),
       fLegacy(std::make_unique<CPreferences>()),
       fSettings(std::make_unique<CChatSettingsStores<CPrefStore, CPreferences>>(
-          CPref::Store(), *fLegacy, [] { return int(CPrefWind::GetChatMarker()); })),
+          CPref::Store(), *fLegacy, [&preferences] { return int(preferences.GetChatMarker()); })),
       fTyping(std::make_unique<CTypingState>()),
       fFilter(std::make_unique<CChatFilter>(CPref::Store(), *fLegacy)),
       fDenyList(std::make_unique<CDenyList>(*fLegacy)),
@@ -70,7 +72,7 @@ CAppChat::CAppChat(CCommander* superCommander, SessionSource session)
 
     CChatLog::Settings logSettings;
     logSettings.filter = fFilter.get();
-    fLog = std::make_unique<CChatLog>(std::move(logSettings));
+    fLog = std::make_unique<CChatLog>(preferences, std::move(logSettings));
 
     CChatWindServices services;
     services.typing = fTyping.get();
@@ -222,7 +224,7 @@ void CAppChat::ListenToMessage(MessageT message, intptr_t) {
 bool CAppChat::ObeyCommand(CommandT command, void* parameter) {
     switch (command) {
         case kCommandViewChatLog:
-            ViewChatLog(fWindow.get());
+            ViewChatLog(fPreferences.GetLogViewer(), open_app_fs, fWindow.get());
             return true;
         case kCommandShowFonts:
             fFonts->ShowWindow(fWindow.get());

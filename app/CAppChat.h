@@ -26,6 +26,7 @@ class CSmilies;
 class CSpellService;
 class CTypingState;
 class IChatSettings;
+class IPreferences;
 
 // The application's chat: the chat window and everything behind it (filter, deny list,
 // keyword styles, emoticons, spelling, the log of the running session). The main window
@@ -49,7 +50,8 @@ public:
     // The running session, or none (asked whenever the input sends or completes a name).
     using SessionSource = std::function<CConnection*()>;
 
-    CAppChat(CCommander* superCommander, SessionSource session);
+    // `preferences` outlives the chat (the chat marker, logging, the log viewer).
+    CAppChat(CCommander* superCommander, const IPreferences& preferences, SessionSource session);
     ~CAppChat() override;
     CAppChat(const CAppChat&) = delete;
     CAppChat& operator=(const CAppChat&) = delete;
@@ -102,6 +104,7 @@ private:
     // LListener: the window's EMOT button.
     void ListenToMessage(MessageT message, intptr_t parameter) override;
 
+    const IPreferences& fPreferences;
     SessionSource fSession;
     std::unique_ptr<CPreferences> fLegacy;
     std::unique_ptr<IChatSettings> fSettings;

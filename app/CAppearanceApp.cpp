@@ -24,6 +24,7 @@
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "settings/CPrefBlock.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ void AddMenuBar(QWidget* window, CMenuCommands& commands) {
 
 }  // namespace
 
-CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options)
-    : CApplication(repeaters), fOptions(std::move(options)) {
+CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences,
+                               app_options_t options)
+    : CApplication(repeaters), fPreferences(preferences), fOptions(std::move(options)) {
     RegisterAppWindows();
     SetSleepTime(2);
 }
@@ -57,12 +59,12 @@ CChatWind* CAppearanceApp::GetChatWind() const {
 
 void CAppearanceApp::Initialize() {
     fChat = std::make_unique<CAppChat>(
-        this, [this] { return fMainWind ? fMainWind->GetConnection() : nullptr; });
+        this, fPreferences, [this] { return fMainWind ? fMainWind->GetConnection() : nullptr; });
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
-    fMainWind = std::make_unique<CReflectWind>(this);
+    fMainWind = std::make_unique<CReflectWind>(this, fPreferences);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
     fMainWind->SetChat(fChat.get());
@@ -78,7 +80,7 @@ void CAppearanceApp::Initialize() {
     ReportStartupTime();
     const std::string versionUrl =
         fOptions.versionUrl.empty() ? maker::VersionAddress() : fOptions.versionUrl;
-    CVersionCheck::StartChecking(CPrefWind::GetUpdateCheck(), versionUrl,
+    CVersionCheck::StartChecking(fPreferences.GetUpdateCheck(), versionUrl,
                                  [this](uint32_t latest) { OfferNewerVersion(latest); });
 
     if (!fOptions.host.empty()) {
@@ -187,7 +189,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
 }
 
 bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
-    if (keyPress.key != Qt::Key_Escape || !CPrefWind::GetESCHidesZorvi())
+    if (keyPress.key != Qt::Key_Escape || !fPreferences.GetESCHidesZorvi())
         return CApplication::HandleKeyPress(keyPress);
     // Freezing own video comes with the video source.
     HideProcess();
@@ -199,7 +201,7 @@ void CAppearanceApp::ShowAboutBox() {
 }
 
 void CAppearanceApp::DoPreferences() {
-    if (CPrefWind::DoPreferences(this))
+    if (CPrefWind::DoPreferences(this, fPreferences))
         BroadcastMessage(kMsgPreferencesChanged, 0);
 }
 

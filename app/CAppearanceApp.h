@@ -7,6 +7,7 @@
 
 class CAppChat;
 class CChatWind;
+class CPrefBlock;
 class CReflectWind;
 
 // The application: creates the long-lived windows, obeys the application-wide commands,
@@ -31,7 +32,9 @@ public:
         kCommandOpenDocumentation = 10012,
     };
 
-    explicit CAppearanceApp(CRepeaterLoop& repeaters, app_options_t options = {});
+    // `preferences` is the program's one preference block, loaded by the caller; it outlives
+    // the application, which hands it to its windows and lets the preferences dialog edit it.
+    CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences, app_options_t options = {});
     ~CAppearanceApp() override;
 
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
@@ -55,6 +58,7 @@ private:
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
 
+    CPrefBlock& fPreferences;
     app_options_t fOptions;
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CReflectWind> fMainWind;

@@ -24,9 +24,6 @@
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
 #include "app/WindowPlacement.h"
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "chat/core/CChatFilter.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CClock.h"
@@ -40,6 +37,9 @@
 #include "framework/PaneID.h"
 #include "participants/CClientList.h"
 #include "session/engine/CConnection.h"
+#include "settings/CPref.h"
+#include "settings/CPreferences.h"
+#include "settings/IPreferences.h"
 
 namespace {
 
@@ -85,11 +85,12 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-CReflectWind::CReflectWind(CCommander* superCommander)
+CReflectWind::CReflectWind(CCommander* superCommander, const IPreferences& preferences)
     : CWindow(superCommander),
       fDirectoryUI(std::make_unique<CDirectoryUI>(this, this)),
       fDirectory(this, fDirectoryUI.get()),
-      fAudio(std::make_unique<CAppAudio>()) {
+      fAudio(std::make_unique<CAppAudio>()),
+      fPreferences(preferences) {
     setWindowTitle(QStringLiteral("Zorvi"));
     SetHideOnClose(true);
     BuildPanes();
@@ -221,7 +222,7 @@ void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {
                 AdjustConnectionRates();
             break;
         case Msg("PREF"):
-            fMaxPacketLength.SetMaxPacketLength(CPrefWind::GetPacketSize());
+            fMaxPacketLength.SetMaxPacketLength(fPreferences.GetPacketSize());
             break;
         case kMessageOK:
         case kMessageCancel:
@@ -337,7 +338,7 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     fCancelConnecting = false;
     fTimedOut = false;
     fPendingNotice.clear();
-    fConnectTimeout = CPrefWind::GetConnectionTimeout();
+    fConnectTimeout = fPreferences.GetConnectionTimeout();
     fConnectHandler = std::make_unique<CDialogHandler>(CConnectDialog::kDialogID, this);
     if (auto* dialog = dynamic_cast<CConnectDialog*>(fConnectHandler->GetDialog()))
         dialog->SetUp(target.description, target.host, fConnectTimeout);
@@ -475,7 +476,7 @@ void CReflectWind::ShowMessage(EMessage kind, std::string_view text) {
     dialog->SetMessage(title, text);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->AddListener(this);
-    dialog->DismissAfter(CPrefWind::GetMOTDTimeout());
+    dialog->DismissAfter(fPreferences.GetMOTDTimeout());
     fMessageDialog = dialog;
     dialog->show();
 }
@@ -524,7 +525,7 @@ bool CReflectWind::SessionTimedOut() {
         return false;
     }
     // No time-out set means none: a zero must not end every session at once.
-    const int32_t timeout = CPrefWind::GetSessionTimeout();
+    const int32_t timeout = fPreferences.GetSessionTimeout();
     return timeout > 0 && now - fLastReceiveMs >= int64_t(timeout) * 1000;
 }
 
@@ -545,15 +546,15 @@ void CReflectWind::DoSpendTime() {
 // Settings the session and the roster read --------------------------------------------------
 
 int CReflectWind::PacketSize() const {
-    return CPrefWind::GetPacketSize();
+    return fPreferences.GetPacketSize();
 }
 
 bool CReflectWind::FixAddressMismatch() const {
-    return CPrefWind::GetFixAddressMismatch();
+    return fPreferences.GetFixAddressMismatch();
 }
 
 bool CReflectWind::UseRTP() const {
-    return CPrefWind::GetUseRTP();
+    return fPreferences.GetUseRTP();
 }
 
 uint32_t CReflectWind::BindAddress() const {
@@ -565,19 +566,19 @@ uint32_t CReflectWind::BindAddress() const {
 }
 
 int CReflectWind::ClientTTLSeconds() const {
-    return CPrefWind::GetClientTTL();
+    return fPreferences.GetClientTTL();
 }
 
 bool CReflectWind::AutoOpenVideo() const {
-    return CPrefWind::GetClientAutoOpen();
+    return fPreferences.GetClientAutoOpen();
 }
 
 bool CReflectWind::AutoFilterChat() const {
-    return CPrefWind::GetAutoFilterChat();
+    return fPreferences.GetAutoFilterChat();
 }
 
 bool CReflectWind::TypingIndicator() const {
-    return CPrefWind::GetTypingIndicator();
+    return fPreferences.GetTypingIndicator();
 }
 
 bool CReflectWind::IsChatFiltered(std::string_view name) const {

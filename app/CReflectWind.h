@@ -27,6 +27,7 @@ class CReflectListView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class IPreferences;
 class QLineEdit;
 class QPushButton;
 
@@ -50,7 +51,8 @@ public:
     static constexpr CommandT kCommandImport = 1025;
     static constexpr CommandT kCommandExport = 1026;
 
-    explicit CReflectWind(CCommander* superCommander);
+    // `preferences` outlives the window.
+    CReflectWind(CCommander* superCommander, const IPreferences& preferences);
     ~CReflectWind() override;
 
     // Where chat goes (the chat window and log), whom to filter and to whom the user types;
@@ -157,6 +159,7 @@ private:
     CAppChat* fChat = nullptr;
     CRosterObservers fRosterObservers;  // the speaker and the chat hear the roster
     std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
+    const IPreferences& fPreferences;
     uint32_t fPublicAddress = 0;
 
     // The attempt in progress.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/prefs/CPref.h"
+#include "settings/CPref.h"
 
 namespace maker {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPreferences.h"
+#include "settings/CPref.h"
+#include "settings/CPreferences.h"
 
 namespace {
 

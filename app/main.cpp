@@ -10,12 +10,12 @@
 #include "app/AppStrings.h"
 #include "app/CAppearanceApp.h"
 #include "app/Diagnostics.h"
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "audio/CPortAudioBackend.h"
 #include "foundation/Bundle.h"
 #include "foundation/CRepeater.h"
+#include "settings/CPref.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
 int main(int argc, char** argv) {
     // A companion program or a peer that went away must not end the client: writes fail.
@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     CPreferences::Compact(CPreferences::kFileName);
     CPreferences::Compact("reflectors.db");
     CPreferences::SetupCMV();
-    CPrefWind::LoadPreferences();
+    CPrefBlock preferences;
+    {
+        CPreferences legacy;
+        preferences.Load(CPref::Store(), legacy);
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvi"));
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        CAppearanceApp zorvi(CRepeaterLoop::Main(), *parsed.options);
+        CAppearanceApp zorvi(CRepeaterLoop::Main(), preferences, *parsed.options);
         result = zorvi.Run();
     }
     CPref::Sync();

@@ -15,10 +15,11 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "app/prefs/CPreferences.h"
 #include "foundation/Bundle.h"
 #include "foundation/MacRoman.h"
 #include "framework/CWindowRegistry.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
     sizes->setObjectName(QStringLiteral("VIDS"));
     for (int index = kMinVideoSize; index <= kMaxVideoSize; ++index) {
         int width, height;
-        CPrefWind::VideoSizeOf(index, &width, &height);
+        CPrefBlock::VideoSizeOf(index, &width, &height);
         sizes->addItem(QStringLiteral("%1 × %2").arg(width).arg(height));
     }
     form->addRow(tr("Video size"), sizes);
@@ -242,11 +243,9 @@ bool CPrefDialog::CheckPacketSize() {
     return false;
 }
 
-void CPrefDialog::RestoreDefaults() {
-    CPrefWind::SetDefaultValues();
-    preferences_t block;
-    CPrefWind::GetCurrentPrefs(&block);
-    SetAllFields(block);
+void CPrefDialog::RestoreDefaults(CPrefBlock& block) {
+    block.SetDefaults();
+    SetAllFields(block.Values());
 }
 
 void CPrefDialog::ChooseFlag() {

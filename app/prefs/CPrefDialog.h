@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "app/prefs/CPrefWind.h"
 #include "framework/CDialogBox.h"
 #include "framework/FourCharCode.h"
+#include "settings/CPrefBlock.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,7 +45,8 @@ public:
     // True when the packet size is within 400 to 1500; otherwise the field becomes the
     // target with its text selected, and the user hears a beep.
     bool CheckPacketSize();
-    void RestoreDefaults();
+    // Puts the defaults into `block` (the one being edited; Cancel restores it) and the fields.
+    void RestoreDefaults(CPrefBlock& block);
     void ChooseFlag();
     void ChooseLogViewer();
 

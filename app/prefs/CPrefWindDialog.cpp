@@ -3,18 +3,20 @@
 #include "foundation/CRepeater.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CWindowRegistry.h"
+#include "settings/CPref.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
-bool CPrefWind::DoPreferences(CCommander* commander) {
+bool CPrefWind::DoPreferences(CCommander* commander, CPrefBlock& block) {
     CWindowRegistry& registry = CWindowRegistry::Resources();
     if (!registry.HasDialog(CPrefDialog::kDialogID))
         CPrefDialog::Register(registry);
-    return DoPreferences(commander, registry, CRepeaterLoop::Main());
+    return DoPreferences(commander, block, registry, CRepeaterLoop::Main());
 }
 
-bool CPrefWind::DoPreferences(CCommander* commander, const CWindowRegistry& registry,
-                              CRepeaterLoop& repeaters) {
-    preferences_t snapshot;
-    GetCurrentPrefs(&snapshot);
+bool CPrefWind::DoPreferences(CCommander* commander, CPrefBlock& block,
+                              const CWindowRegistry& registry, CRepeaterLoop& repeaters) {
+    const preferences_t snapshot = block.Values();
     CDialogHandler handler(CPrefDialog::kDialogID, commander, registry, repeaters);
     auto* dialog = dynamic_cast<CPrefDialog*>(handler.GetDialog());
     if (!dialog)
@@ -25,18 +27,18 @@ bool CPrefWind::DoPreferences(CCommander* commander, const CWindowRegistry& regi
             case kMessageOK: {
                 if (!dialog->CheckPacketSize())
                     break;
-                preferences_t chosen;
-                GetCurrentPrefs(&chosen);
+                preferences_t chosen = block.Values();
                 dialog->GetAllFields(&chosen);
-                RevertPrefs(&chosen);
-                SavePreferences();
+                block.SetValues(chosen);
+                CPreferences legacy;
+                block.Save(CPref::Store(), legacy);
                 return true;
             }
             case kMessageCancel:
-                RevertPrefs(&snapshot);
+                block.SetValues(snapshot);
                 return false;
             case CPrefDialog::kDefaultsMessage:
-                dialog->RestoreDefaults();
+                dialog->RestoreDefaults(block);
                 break;
             case CPrefDialog::kFlagMessage:
                 dialog->ChooseFlag();

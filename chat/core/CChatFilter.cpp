@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPreferences.h"
 #include "chat/core/NameOrder.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 
 namespace {
 constexpr uint32_t kFilterItem = PrefCode("FILT");

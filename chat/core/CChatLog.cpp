@@ -8,13 +8,13 @@
 #include <QLocale>
 #include <QTime>
 
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "chat/core/ChatBytes.h"
 #include "chat/core/ChatServices.h"
 #include "foundation/AppPaths.h"
 #include "foundation/MacRoman.h"
 #include "foundation/ResourceStrings.h"
+#include "settings/CPreferences.h"
+#include "settings/IPreferences.h"
 
 namespace {
 
@@ -57,14 +57,15 @@ std::FILE* OpenForAppending(const std::string& path) {
 
 }  // namespace
 
-CChatLog::CChatLog(Settings settings) : fSettings(std::move(settings)) {}
+CChatLog::CChatLog(const IPreferences& preferences, Settings settings)
+    : fPreferences(preferences), fSettings(std::move(settings)) {}
 
 CChatLog::~CChatLog() {
     Close();
 }
 
 bool CChatLog::LoggingOn() const {
-    return fSettings.logChat ? fSettings.logChat() : CPrefWind::GetLogChat();
+    return fPreferences.GetLogChat();
 }
 
 std::string CChatLog::DateTime() const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class IChatFilterQuery;
+class IPreferences;
 
 // A session's chat log: one plain-text file per reflector name in the log folder, appended
 // to across sessions, written only while logging is on. Texts are written as the bytes they
@@ -28,17 +29,17 @@ public:
     static constexpr std::size_t kMaxNameLength = 255;
     static constexpr std::size_t kMaxTextLength = 65535;
 
-    // What the log asks of the application. Anything left empty takes the application's
-    // own answer: kLogChat from the preference block, the clock, the log folder. Extended
-    // mode (addresses of participants) is the settings file's (CPreferences::HasCMV).
+    // What else the log asks of the application. Anything left empty takes the application's
+    // own answer: the clock, the log folder. Extended mode (addresses of participants) is
+    // the settings file's (CPreferences::HasCMV).
     struct Settings {
-        std::function<bool()> logChat;
         std::function<std::string()> dateTime;  // Mac Roman
         std::function<std::string()> folder;    // no trailing separator; empty = none
         const IChatFilterQuery* filter = nullptr;
     };
 
-    explicit CChatLog(Settings settings);
+    // Logs while `preferences` says "log chat" (asked at each entry); it outlives the log.
+    CChatLog(const IPreferences& preferences, Settings settings);
     ~CChatLog();
     CChatLog(const CChatLog&) = delete;
     CChatLog& operator=(const CChatLog&) = delete;
@@ -78,6 +79,7 @@ private:
     void Write(std::string_view bytes);
     std::string DateTime() const;
 
+    const IPreferences& fPreferences;
     Settings fSettings;
     std::string fName;
     std::FILE* fFile = nullptr;

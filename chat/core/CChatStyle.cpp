@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPreferences.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/prefs/CPreferences.h"
+#include "settings/CPreferences.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include <QFileDialog>
 #include <QObject>
 
-#include "app/desktop/Desktop.h"
-#include "app/prefs/CPrefWind.h"
 #include "chat/core/CChatLog.h"
 
 namespace {
@@ -12,11 +10,6 @@ namespace {
 ChatLogChooser& ChooserSlot() {
     static ChatLogChooser chooser;
     return chooser;
-}
-
-ChatLogOpener& OpenerSlot() {
-    static ChatLogOpener opener;
-    return opener;
 }
 
 std::string ChooseLogFile(QWidget* parent, const std::string& folder) {
@@ -31,19 +24,12 @@ void SetChatLogChooser(ChatLogChooser chooser) {
     ChooserSlot() = std::move(chooser);
 }
 
-void SetChatLogOpener(ChatLogOpener opener) {
-    OpenerSlot() = std::move(opener);
-}
-
-void ViewChatLog(QWidget* parent) {
+void ViewChatLog(const std::string& viewer, const ChatLogOpener& opener, QWidget* parent) {
     const std::string folder = CChatLog::LogFolder();
     const std::string chosen =
         ChooserSlot() ? ChooserSlot()(parent, folder) : ChooseLogFile(parent, folder);
     if (chosen.empty())
         return;
-    const char* viewer = CPrefWind::GetLogViewer();
-    if (OpenerSlot())
-        OpenerSlot()(viewer, chosen.c_str());
-    else
-        open_app_fs(viewer, chosen.c_str());
+    if (opener)
+        opener(viewer.c_str(), chosen.c_str());
 }

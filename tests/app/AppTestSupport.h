@@ -10,6 +10,9 @@
 #include "audio/CPortAudioBackend.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "settings/CPref.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/Panes.h"
 #include "tests/support/TempHome.h"
@@ -25,6 +28,12 @@ struct AppTestEnvironment {
         PrepareSoundEnvironment();
     }
 };
+
+// The preference block as main() loads it, from the test's private home.
+inline void LoadPreferences(CPrefBlock& block) {
+    CPreferences legacy;
+    block.Load(CPref::Store(), legacy);
+}
 
 // The application as main() runs it, with its start and quit in the test's hands.
 class TestApp : public CAppearanceApp {

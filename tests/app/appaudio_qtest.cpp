@@ -14,13 +14,12 @@
 #include "app/CAppearanceApp.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/CWaveFile.h"
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "settings/CPref.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempHome.h"
@@ -43,6 +42,7 @@ class AppAudioTest : public QObject {
 
 private:
     AppTestEnvironment fEnvironment;
+    CPrefBlock fPreferences;  // as main() loads it
     const TempHome& fHome = fEnvironment.home;
     CPeerProcess fReflector;
     int fPort = 0;
@@ -54,7 +54,7 @@ private:
 private slots:
     void initTestCase() {
         CAppStrings::Install();
-        CPrefWind::LoadPreferences();
+        LoadPreferences(fPreferences);
         fPort = StartTestReflector(fReflector, kEventMs);
         QVERIFY(fPort > 0);
     }
@@ -86,7 +86,7 @@ private slots:
         else
             CPref::Write("key_kAudioOutDev", preference.toUtf8().constData());
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         if (!portAudio) {
@@ -130,7 +130,7 @@ private slots:
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         CMemoryAudioBackend* speakers = nullptr;

@@ -14,7 +14,6 @@
 #include "app/CAppearanceApp.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
-#include "app/prefs/CPrefWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/core/CChatLog.h"
@@ -53,15 +52,15 @@ class ChatTest : public QObject {
 
 private:
     AppTestEnvironment fEnvironment;
+    CPrefBlock fPreferences;  // as main() loads it
 
 private slots:
     void initTestCase() {
         CAppStrings::Install();
-        CPrefWind::LoadPreferences();
-        preferences_t prefs;
-        CPrefWind::GetCurrentPrefs(&prefs);
+        LoadPreferences(fPreferences);
+        preferences_t prefs = fPreferences.Values();
         prefs.logChat = 1;
-        CPrefWind::RevertPrefs(&prefs);
+        fPreferences.SetValues(prefs);
     }
 
     void chatCrossesTheReflectorBothWaysAndIsLogged() {
@@ -73,7 +72,7 @@ private slots:
         QVERIFY(port > 0);
         const std::string reflectorName = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         main->Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));

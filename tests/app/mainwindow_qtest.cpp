@@ -29,9 +29,6 @@
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
 #include "app/WindowPlacement.h"
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "chat/ui/CChatWind.h"
 #include "directory/CReflectList.h"
@@ -39,6 +36,8 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "settings/CPref.h"
+#include "settings/CPreferences.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/LocalServer.h"
@@ -124,6 +123,7 @@ class MainWindowTest : public QObject {
 private:
     AppTestEnvironment fEnvironment;  // every test of this program shares one private HOME
     const TempHome& fHome = fEnvironment.home;
+    CPrefBlock fPreferences;  // as main() loads it; tests change copies
 
     void FillEntry(CReflectWind* window, const QString& name, const QString& address) {
         Pane<QLineEdit>(window, "NAME")->setText(name);
@@ -150,11 +150,11 @@ private:
 private slots:
     void initTestCase() {
         CAppStrings::Install();
-        CPrefWind::LoadPreferences();
+        LoadPreferences(fPreferences);
     }
 
     void aFirstStartShowsTheWindowsAndTheBuiltInEntries() {
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         QVERIFY(main && main->isVisible());
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(CPref::Read("Visible_134", &visible), 0);
         QCOMPARE(visible, 1);
 
-        TestApp again(CRepeaterLoop::Main());
+        TestApp again(CRepeaterLoop::Main(), fPreferences);
         again.Start();
         QCOMPARE(again.GetMainWind()->geometry().topLeft(), QPoint(place.left, place.top));
         QCOMPARE(again.GetChatWind()->GetFontSize(), 17);
@@ -209,7 +209,7 @@ private slots:
         const int port = StartReflector(reflector, {"motd-on-join Welcome to the test reflector"});
         QVERIFY(port > 0);
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         // A speaker of its own, so the only message is the reflector's.
@@ -249,13 +249,12 @@ private slots:
         CPeerProcess reflector;
         const int port = StartReflector(reflector, {});
         QVERIFY(port > 0);
-        preferences_t saved;
-        CPrefWind::GetCurrentPrefs(&saved);
-        preferences_t quick = saved;
+        preferences_t quick = fPreferences.Values();
         quick.sessionTimeout = 2;
-        CPrefWind::RevertPrefs(&quick);
+        CPrefBlock preferences;
+        preferences.SetValues(quick);
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), preferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         FillEntry(main, QStringLiteral("Falls silent"),
@@ -267,7 +266,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!main->IsConnected(), kEventMs);
         QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
         app.Quit();
-        CPrefWind::RevertPrefs(&saved);
     }
 
     void failedConnectionsEndInClearNotices() {
@@ -288,13 +286,12 @@ private slots:
              QStringLiteral("did not answer within 2 seconds")},
         };
 
-        preferences_t saved;
-        CPrefWind::GetCurrentPrefs(&saved);
-        preferences_t quick = saved;
+        preferences_t quick = fPreferences.Values();
         quick.connTimeout = 2;
-        CPrefWind::RevertPrefs(&quick);
+        CPrefBlock preferences;
+        preferences.SetValues(quick);
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), preferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         for (const Case& c : cases) {
@@ -308,7 +305,6 @@ private slots:
             QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
         }
         app.Quit();
-        CPrefWind::RevertPrefs(&saved);
     }
 
     void importingAWebListFillsTheDirectoryAndAFailedFetchCanBeCancelled() {
@@ -327,7 +323,7 @@ private slots:
         const std::string base = "http://" + UniqueLoopbackAddress(3) + ":" +
                                  std::to_string(std::stoi(serving.substr(at))) + "/";
 
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         const int before = Pane<CReflectListView>(main, "REFS")->count();
@@ -424,7 +420,7 @@ private slots:
     }
 
     void theAboutBoxNamesTheVersionAndTheVideoLibrary() {
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         QString version, video, credits;
         int scrolled = 0;
@@ -483,7 +479,7 @@ private slots:
                 Pane<QPushButton>(dialog, "CNCL")->click();
                 return true;
             });
-            TestApp app(CRepeaterLoop::Main(), options);
+            TestApp app(CRepeaterLoop::Main(), fPreferences, options);
             app.Start();
             QVERIFY(app.GetMainWind()->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!CVersionCheck::IsChecking(), kEventMs);
@@ -496,28 +492,27 @@ private slots:
     }
 
     void escapeHidesTheApplicationOnlyWhenTheOptionIsOn() {
-        TestApp app(CRepeaterLoop::Main());
+        // The application reads the block it was given as it is now (the dialog edits it).
+        CPrefBlock preferences = fPreferences;
+        TestApp app(CRepeaterLoop::Main(), preferences);
         app.Start();
         CKeyPress escape;
         escape.key = Qt::Key_Escape;
-        preferences_t saved;
-        CPrefWind::GetCurrentPrefs(&saved);
         CPreferences::SetCMVForTesting(true);  // the option belongs to extended mode
         for (bool on : {false, true}) {
-            preferences_t block = saved;
+            preferences_t block = fPreferences.Values();
             block.escHidesZorvi = on ? 1 : 0;
-            CPrefWind::RevertPrefs(&block);
+            preferences.SetValues(block);
             QCOMPARE(app.HandleKeyPress(escape), on);
             if (!on)
                 QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
         }
-        CPrefWind::RevertPrefs(&saved);
         CPreferences::SetCMVForTesting(false);
         app.Quit();
     }
 
     void aDefaultOrBlankNicknameIsRefused() {
-        TestApp app(CRepeaterLoop::Main());
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
         for (const char* name : {"Your Name", "   "}) {

@@ -7,12 +7,13 @@
 #include <QtTest>
 #include <memory>
 
-#include "TempHome.h"
-#include "app/prefs/CPref.h"
 #include "app/prefs/CPrefDialog.h"
 #include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "framework/CWindowRegistry.h"
+#include "settings/CPref.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
+#include "tests/support/TempHome.h"
 
 // Dialog 128 driven through its panes, found by their four-character IDs.
 class PrefDialogTest : public QObject {
@@ -21,6 +22,7 @@ class PrefDialogTest : public QObject {
 private:
     std::unique_ptr<TempHome> fHome;
     std::unique_ptr<CPrefStore> fStore;
+    CPrefBlock fBlock;  // the application's block, as the dialog edits it
 
     template <typename T>
     static T* Pane(QWidget* dialog, const char* id) {
@@ -40,7 +42,7 @@ private:
     // Runs DoPreferences; each step acts on the open dialog in a pass of its own, so what a
     // click set off has been handled before the next step looks. The timer goes with the
     // run, so no step is left over for the next dialog.
-    static bool RunDialog(std::vector<std::function<void(CPrefDialog*)>> steps) {
+    bool RunDialog(std::vector<std::function<void(CPrefDialog*)>> steps) {
         QTimer timer;
         std::size_t next = 0;
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -48,7 +50,7 @@ private:
                 steps[next++](OpenDialog());
         });
         timer.start(20);
-        return CPrefWind::DoPreferences(nullptr);
+        return CPrefWind::DoPreferences(nullptr, fBlock);
     }
 
     static void Click(CPrefDialog* dialog, const char* id) {
@@ -61,7 +63,7 @@ private slots:
         fStore = std::make_unique<CPrefStore>(fHome->Config() + "/zorvi.plist");
         CPref::SetStore(fStore.get());
         CPreferences::SetCMVForTesting(false);
-        CPrefWind::SetDefaultValues();
+        fBlock.SetDefaults();
     }
     void cleanup() {
         CPref::SetStore(nullptr);
@@ -113,9 +115,9 @@ private slots:
         QCOMPARE(ok, closes);
         QCOMPARE(stayedOpen, !closes);
         if (closes)
-            QCOMPARE(CPrefWind::GetPacketSize(), size.toInt());
+            QCOMPARE(fBlock.GetPacketSize(), size.toInt());
         else
-            QCOMPARE(CPrefWind::GetPacketSize(), 550);
+            QCOMPARE(fBlock.GetPacketSize(), 550);
     }
 
     void okSavesTheFieldsAndClampsTheFrameRate() {
@@ -128,11 +130,11 @@ private slots:
             Click(dialog, "OKAY");
         }});
         QVERIFY(ok);
-        QCOMPARE(CPrefWind::GetPacketSize(), 1200);
-        QCOMPARE(CPrefWind::GetMaxFrameRate(), 1);
-        QCOMPARE(CPrefWind::GetVideoSize(), 5);
-        QVERIFY(CPrefWind::GetLogChat());
-        QCOMPARE(QByteArray(CPrefWind::GetVidBannerText()), QByteArray("Caf\x8e"));
+        QCOMPARE(fBlock.GetPacketSize(), 1200);
+        QCOMPARE(fBlock.GetMaxFrameRate(), 1);
+        QCOMPARE(fBlock.GetVideoSize(), 5);
+        QVERIFY(fBlock.GetLogChat());
+        QCOMPARE(QByteArray(fBlock.GetVidBannerText()), QByteArray("Caf\x8e"));
         bool usePlist = false;
         QCOMPARE(fStore->Read("kUsePlist", &usePlist), 0);
         QVERIFY(usePlist);
@@ -143,11 +145,10 @@ private slots:
     }
 
     void cancelAfterDefaultsRestoresTheEarlierValues() {
-        preferences_t block;
-        CPrefWind::GetCurrentPrefs(&block);
+        preferences_t block = fBlock.Values();
         block.maxPacketSize = 1000;
         block.logChat = 1;
-        CPrefWind::RevertPrefs(&block);
+        fBlock.SetValues(block);
         QString sizeAfterDefaults;
         bool logAfterDefaults = true;
         bool ok = RunDialog({
@@ -161,8 +162,8 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(sizeAfterDefaults, QStringLiteral("550"));
         QVERIFY(!logAfterDefaults);
-        QCOMPARE(CPrefWind::GetPacketSize(), 1000);
-        QVERIFY(CPrefWind::GetLogChat());
+        QCOMPARE(fBlock.GetPacketSize(), 1000);
+        QVERIFY(fBlock.GetLogChat());
         int size = 0;
         QCOMPARE(fStore->Read("kMaxPacketSize", &size), -1);  // nothing written
     }
@@ -195,8 +196,8 @@ private slots:
         CPrefDialog::SetFlagChooser(nullptr);
         CPrefDialog::SetLogViewerChooser(nullptr);
         QVERIFY(ok);
-        QCOMPARE(QByteArray(CPrefWind::GetFlagName()), QByteArray("World:France.png"));
-        QCOMPARE(QByteArray(CPrefWind::GetLogViewer()), QByteArray("/usr/bin/less"));
+        QCOMPARE(QByteArray(fBlock.GetFlagName()), QByteArray("World:France.png"));
+        QCOMPARE(QByteArray(fBlock.GetLogViewer()), QByteArray("/usr/bin/less"));
         char description[300];
         QCOMPARE(fStore->Read("kChooseFlag", description, sizeof(description)), 0);
         QCOMPARE(QByteArray(description), QByteArray("France"));

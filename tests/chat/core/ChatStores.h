@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPreferences.h"
 #include "foundation/AppPaths.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 #include "tests/support/TempHome.h"
 
 // Both settings stores in a private home, reopened at will as a new start of the program

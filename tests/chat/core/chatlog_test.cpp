@@ -12,9 +12,10 @@
 
 #include <QLocale>
 
-#include "app/prefs/CPreferences.h"
 #include "chat/core/ChatServices.h"
 #include "foundation/ResourceStrings.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -58,15 +59,21 @@ protected:
     void SetUp() override {
         SetResourceStrings(&fStrings);
         CPreferences::SetCMVForTesting(false);
+        SetLogChat(true);
     }
     void TearDown() override {
         SetResourceStrings(nullptr);
         CPreferences::SetCMVForTesting(false);
     }
 
+    // "Log chat" in the preference block the log was given.
+    void SetLogChat(bool on) {
+        preferences_t values = fPreferences.Values();
+        values.logChat = on ? 1 : 0;
+        fPreferences.SetValues(values);
+    }
     CChatLog::Settings Settings() {
         CChatLog::Settings settings;
-        settings.logChat = [this] { return fLogChat; };
         settings.dateTime = [] { return std::string("DAY 12:00:00"); };
         settings.filter = &fFilter;
         return settings;
@@ -77,11 +84,11 @@ protected:
     TempHome fHome;
     LogStrings fStrings;
     FakeFilter fFilter;
-    bool fLogChat = true;
+    CPrefBlock fPreferences;
 };
 
 TEST_F(ChatLogTest, ConnectionsAndParticipants) {
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     ASSERT_EQ(log.Open("Main Street"), 0);
     log.LogConnection("Main Street", 7, true);
     log.LogParticipant("alice", inet_addr("192.0.2.7"), true);
@@ -101,7 +108,7 @@ TEST_F(ChatLogTest, ConnectionsAndParticipants) {
 }
 
 TEST_F(ChatLogTest, ChatLines) {
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     ASSERT_EQ(log.Open("ref"), 0);
     struct Line {
         const char* name;
@@ -126,7 +133,7 @@ TEST_F(ChatLogTest, ChatLines) {
 }
 
 TEST_F(ChatLogTest, FilteredSendersAreNotLogged) {
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     ASSERT_EQ(log.Open("ref"), 0);
     EXPECT_EQ(log.LogChat("troll", std::nullopt, "spam", 4), -1);
     EXPECT_EQ(log.LogChat("alice", std::nullopt, "ok", 2), 0);
@@ -134,7 +141,7 @@ TEST_F(ChatLogTest, FilteredSendersAreNotLogged) {
 }
 
 TEST_F(ChatLogTest, LongTextsAreCut) {
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     ASSERT_EQ(log.Open("ref"), 0);
     const std::string text(70000, 'x');
     EXPECT_EQ(log.LogChat("alice", std::nullopt, text.data(), text.size()), 0);
@@ -142,15 +149,15 @@ TEST_F(ChatLogTest, LongTextsAreCut) {
 }
 
 TEST_F(ChatLogTest, LoggingOffCreatesNoFileAndTurningItOnWritesAtTheNextEntry) {
-    fLogChat = false;
-    CChatLog log(Settings());
+    SetLogChat(false);
+    CChatLog log(fPreferences, Settings());
     EXPECT_EQ(log.Open("ref"), -1);
     log.LogConnection("ref", 0, true);
     EXPECT_EQ(log.LogChat("alice", std::nullopt, "unseen", 6), 0);
     log.LogParticipant("alice", 0, true);
     EXPECT_FALSE(std::filesystem::exists(Folder() + "/ref"));
 
-    fLogChat = true;
+    SetLogChat(true);
     EXPECT_EQ(log.LogChat("alice", std::nullopt, "seen", 4), 0);
     EXPECT_EQ(Log("ref"), "DAY 12:00:00 alice: seen\n");
 
@@ -185,7 +192,7 @@ TEST_F(ChatLogTest, ReflectorNamesBecomeFileNamesInsideTheLogFolder) {
         EXPECT_EQ(safe.find('/'), std::string::npos);
         EXPECT_NE(safe[0], '.');
 
-        CChatLog log(Settings());
+        CChatLog log(fPreferences, Settings());
         ASSERT_EQ(log.Open(c.name), 0);
         log.LogChat("alice", std::nullopt, "x", 1);
         const std::filesystem::path path = log.LogPath();
@@ -196,7 +203,7 @@ TEST_F(ChatLogTest, ReflectorNamesBecomeFileNamesInsideTheLogFolder) {
 
 TEST_F(ChatLogTest, EmptyNameIsRefused) {
     EXPECT_EQ(CChatLog::SafeFileName(""), "_");
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     EXPECT_EQ(log.Open(""), -1);
     EXPECT_FALSE(log.IsOpen());
 }
@@ -207,7 +214,7 @@ TEST_F(ChatLogTest, ALinkAtTheLogPathIsNotFollowed) {
     { std::ofstream(target) << "precious\n"; }
     ASSERT_EQ(symlink(target.c_str(), (Folder() + "/ref").c_str()), 0);
 
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     EXPECT_EQ(log.Open("ref"), -1);
     EXPECT_EQ(log.LogChat("alice", std::nullopt, "x", 1), -1);
     EXPECT_EQ(ReadFile(target), "precious\n");
@@ -216,7 +223,7 @@ TEST_F(ChatLogTest, ALinkAtTheLogPathIsNotFollowed) {
 TEST_F(ChatLogTest, AFifoAtTheLogPathIsRefusedWithoutBlocking) {
     std::filesystem::create_directories(Folder());
     ASSERT_EQ(mkfifo((Folder() + "/ref").c_str(), 0600), 0);
-    CChatLog log(Settings());
+    CChatLog log(fPreferences, Settings());
     EXPECT_EQ(log.Open("ref"), -1);
 }
 

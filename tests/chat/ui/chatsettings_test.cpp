@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPreferences.h"
 #include "chat/ui/CChatSettingsStores.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -43,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.Read(key, &rect);
     }
     CPreferences legacy("");
-    CPrefWind::LoadPreferences(store, legacy);
-    Check(CPrefWind::GetVideoSize() >= 1 && CPrefWind::GetVideoSize() <= 8);
-    Check(CPrefWind::GetPacketSize() >= 400 && CPrefWind::GetPacketSize() <= 1500);
-    Check(std::strlen(CPrefWind::GetVidBannerText()) < 64);
-    Check(std::strlen(CPrefWind::GetLogViewer()) < 1024);
+    CPrefBlock block;
+    block.Load(store, legacy);
+    Check(block.GetVideoSize() >= 1 && block.GetVideoSize() <= 8);
+    Check(block.GetPacketSize() >= 400 && block.GetPacketSize() <= 1500);
+    Check(std::strlen(block.GetVidBannerText()) < 64);
+    Check(std::strlen(block.GetLogViewer()) < 1024);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/prefs/CPrefStore.h"
+#include "settings/CPrefStore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "TempHome.h"
-#include "app/prefs/CPref.h"
+#include "settings/CPref.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "foundation/Cdb.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -47,11 +47,12 @@ BENCHMARK(BM_BaselineCopyPlistBytes);
 void BM_LoadBlockFromPlist(benchmark::State& state) {
     std::string bytes = SavedPropertyList();
     CPreferences none("");
+    CPrefBlock block;
     for (auto _ : state) {
         CPrefStore store("");
         store.LoadFromBytes(bytes.data(), bytes.size());
-        CPrefWind::LoadPreferences(store, none);
-        benchmark::DoNotOptimize(CPrefWind::GetPacketSize());
+        block.Load(store, none);
+        benchmark::DoNotOptimize(block.GetPacketSize());
     }
 }
 BENCHMARK(BM_LoadBlockFromPlist);
@@ -60,8 +61,8 @@ Cdb* LegacyFile() {
     Cdb* db = new Cdb(nullptr, O_RDWR | O_CREAT, 0600);
     CPreferences legacy(db);
     CPrefStore none("");
-    CPrefWind::SetDefaultValues();
-    CPrefWind::SavePreferences(none, legacy);
+    CPrefBlock defaults;
+    defaults.Save(none, legacy);
     return db;
 }
 
@@ -85,9 +86,10 @@ void BM_LoadBlockFromLegacyFile(benchmark::State& state) {
     Cdb* db = LegacyFile();
     CPreferences legacy(db);
     CPrefStore none("");
+    CPrefBlock block;
     for (auto _ : state) {
-        CPrefWind::LoadPreferences(none, legacy);
-        benchmark::DoNotOptimize(CPrefWind::GetPacketSize());
+        block.Load(none, legacy);
+        benchmark::DoNotOptimize(block.GetPacketSize());
     }
     db->RefDel();
 }

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <functional>
 
-#include "TempHome.h"
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -15,54 +15,68 @@ struct field_case_t {
     const char* key;
     char item[5];
     int defaultValue;  // texts: 0
-    std::function<int()> getter;
+    std::function<int(const IPreferences&)> getter;
     bool isBool;
 };
 
 const field_case_t kCases[] = {
-    {"kChatMarker", "CHTM", 15, [] { return CPrefWind::GetChatMarker(); }, false},
-    {"kClientTTL", "CTTL", 30, [] { return CPrefWind::GetClientTTL(); }, false},
-    {"kSessionTimeout", "SESS", 60, [] { return CPrefWind::GetSessionTimeout(); }, false},
-    {"kClientAutoOpen", "COPN", 0, [] { return int(CPrefWind::GetClientAutoOpen()); }, true},
-    {"kVideoSize", "VIDS", 2, [] { return CPrefWind::GetVideoSize(); }, false},
-    {"kMaxFrameRate", "MAXF", 25, [] { return CPrefWind::GetMaxFrameRate(); }, false},
-    {"kConnTimeout", "CQIT", 25, [] { return CPrefWind::GetConnectionTimeout(); }, false},
-    {"kMOTDTimeout", "MOTD", 5, [] { return CPrefWind::GetMOTDTimeout(); }, false},
-    {"kFixAddrMatch", "IPAD", 1, [] { return int(CPrefWind::GetFixAddressMismatch()); }, true},
-    {"kUseRTP", "RTPE", 0, [] { return int(CPrefWind::GetUseRTP()); }, true},
-    {"kEnableListener", "LSTN", 1, [] { return int(CPrefWind::GetEnableListener()); }, true},
-    {"kShowLocalFrameRate", "LFPS", 1, [] { return int(CPrefWind::GetShowLocalFrameRate()); },
+    {"kChatMarker", "CHTM", 15, [](const IPreferences& p) { return p.GetChatMarker(); }, false},
+    {"kClientTTL", "CTTL", 30, [](const IPreferences& p) { return p.GetClientTTL(); }, false},
+    {"kSessionTimeout", "SESS", 60, [](const IPreferences& p) { return p.GetSessionTimeout(); },
+     false},
+    {"kClientAutoOpen", "COPN", 0, [](const IPreferences& p) { return int(p.GetClientAutoOpen()); },
      true},
-    {"kAutoFilterChat", "AUTO", 0, [] { return int(CPrefWind::GetAutoFilterChat()); }, true},
-    {"kUpdateCheck", "VERS", 1, [] { return int(CPrefWind::GetUpdateCheck()); }, true},
-    {"kLogChat", "CLOG", 0, [] { return int(CPrefWind::GetLogChat()); }, true},
-    {"kUseVideoBanner", "VIDB", 0, [] { return int(CPrefWind::GetUseVideoBanner()); }, true},
-    {"kTypingIndicator", "TYPE", 1, [] { return int(CPrefWind::GetTypingIndicator()); }, true},
-    {"kMaxPacketSize", "PKSZ", 550, [] { return CPrefWind::GetPacketSize(); }, false},
-    {"kShowFlag", "CNTR", 0, [] { return int(CPrefWind::GetShowFlag()); }, true},
+    {"kVideoSize", "VIDS", 2, [](const IPreferences& p) { return p.GetVideoSize(); }, false},
+    {"kMaxFrameRate", "MAXF", 25, [](const IPreferences& p) { return p.GetMaxFrameRate(); }, false},
+    {"kConnTimeout", "CQIT", 25, [](const IPreferences& p) { return p.GetConnectionTimeout(); },
+     false},
+    {"kMOTDTimeout", "MOTD", 5, [](const IPreferences& p) { return p.GetMOTDTimeout(); }, false},
+    {"kFixAddrMatch", "IPAD", 1,
+     [](const IPreferences& p) { return int(p.GetFixAddressMismatch()); }, true},
+    {"kUseRTP", "RTPE", 0, [](const IPreferences& p) { return int(p.GetUseRTP()); }, true},
+    {"kEnableListener", "LSTN", 1, [](const IPreferences& p) { return int(p.GetEnableListener()); },
+     true},
+    {"kShowLocalFrameRate", "LFPS", 1,
+     [](const IPreferences& p) { return int(p.GetShowLocalFrameRate()); }, true},
+    {"kAutoFilterChat", "AUTO", 0, [](const IPreferences& p) { return int(p.GetAutoFilterChat()); },
+     true},
+    {"kUpdateCheck", "VERS", 1, [](const IPreferences& p) { return int(p.GetUpdateCheck()); },
+     true},
+    {"kLogChat", "CLOG", 0, [](const IPreferences& p) { return int(p.GetLogChat()); }, true},
+    {"kUseVideoBanner", "VIDB", 0, [](const IPreferences& p) { return int(p.GetUseVideoBanner()); },
+     true},
+    {"kTypingIndicator", "TYPE", 1,
+     [](const IPreferences& p) { return int(p.GetTypingIndicator()); }, true},
+    {"kMaxPacketSize", "PKSZ", 550, [](const IPreferences& p) { return p.GetPacketSize(); }, false},
+    {"kShowFlag", "CNTR", 0, [](const IPreferences& p) { return int(p.GetShowFlag()); }, true},
 };
 
 class PrefBlockTest : public ::testing::Test {
 protected:
     void SetUp() override { CPreferences::SetCMVForTesting(false); }
-    void Load() { CPrefWind::LoadPreferences(fStore, fLegacy); }
+    void Load() { fBlock.Load(fStore, fLegacy); }
 
     TempHome fHome;
     CPrefStore fStore{fHome.Root() + "/zorvi.plist"};
     CPreferences fLegacy{fHome.Root() + "/Settings"};
+    CPrefBlock fBlock;
 };
 
 TEST_F(PrefBlockTest, FreshUserGetsTheDefaults) {
+    const CPrefBlock unloaded;
+    for (const field_case_t& field : kCases)
+        EXPECT_EQ(field.getter(unloaded), field.defaultValue) << field.key;
+    fBlock.SetValues(preferences_t{});  // nothing of it may survive the load
     Load();
     for (const field_case_t& field : kCases)
-        EXPECT_EQ(field.getter(), field.defaultValue) << field.key;
-    EXPECT_TRUE(CPrefWind::GetUseQuicktimeVid());
-    EXPECT_FALSE(CPrefWind::GetESCHidesZorvi());
-    EXPECT_STREQ(CPrefWind::GetVidBannerText(), "");
-    EXPECT_STREQ(CPrefWind::GetFlagName(), "");
-    EXPECT_STREQ(CPrefWind::GetLogViewer(), "");
+        EXPECT_EQ(field.getter(fBlock), field.defaultValue) << field.key;
+    EXPECT_TRUE(fBlock.GetUseQuicktimeVid());
+    EXPECT_FALSE(fBlock.GetESCHidesZorvi());
+    EXPECT_STREQ(fBlock.GetVidBannerText(), "");
+    EXPECT_STREQ(fBlock.GetFlagName(), "");
+    EXPECT_STREQ(fBlock.GetLogViewer(), "");
     int width = 0, height = 0;
-    CPrefWind::GetVideoSize(&width, &height);
+    fBlock.GetVideoSize(&width, &height);
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
 }
@@ -87,27 +101,26 @@ TEST_F(PrefBlockTest, LegacyFileIsReadUntilThePropertyListHasBeenWritten) {
         int expected = field.isBool ? !field.defaultValue : field.defaultValue + 1;
         if (std::strcmp(field.item, "MOTD") == 0)
             expected = field.defaultValue;
-        EXPECT_EQ(field.getter(), expected) << field.key;
+        EXPECT_EQ(field.getter(fBlock), expected) << field.key;
     }
-    EXPECT_STREQ(CPrefWind::GetVidBannerText(), "Hello there");
+    EXPECT_STREQ(fBlock.GetVidBannerText(), "Hello there");
 
     // The first save writes kUsePlist; from then on the legacy file is not read.
-    CPrefWind::SavePreferences(fStore, fLegacy);
+    fBlock.Save(fStore, fLegacy);
     int32_t changed = 1000;
     fLegacy.Write(kPrefClassSetting, PrefCode("PKSZ"), &changed, 4);
     Load();
-    EXPECT_EQ(CPrefWind::GetPacketSize(), 551);
+    EXPECT_EQ(fBlock.GetPacketSize(), 551);
 }
 
 TEST_F(PrefBlockTest, SavingWritesEveryFieldToBothStores) {
     Load();
-    preferences_t block;
-    CPrefWind::GetCurrentPrefs(&block);
+    preferences_t block = fBlock.Values();
     std::strcpy(block.vidBannerText, "Banner");
     std::strcpy(block.flagName, "World:France.png");
     std::strcpy(block.logViewer, "/usr/bin/less");
-    CPrefWind::RevertPrefs(&block);
-    CPrefWind::SavePreferences(fStore, fLegacy);
+    fBlock.SetValues(block);
+    fBlock.Save(fStore, fLegacy);
 
     bool usePlist = false;
     EXPECT_EQ(fStore.Read("kUsePlist", &usePlist), 0);
@@ -145,10 +158,10 @@ TEST_F(PrefBlockTest, SavingWritesEveryFieldToBothStores) {
 
     // What was saved comes back after a restart.
     CPrefStore reopened(fHome.Root() + "/zorvi.plist");
-    CPrefWind::SetDefaultValues();
-    CPrefWind::LoadPreferences(reopened, fLegacy);
-    EXPECT_STREQ(CPrefWind::GetFlagName(), "World:France.png");
-    EXPECT_STREQ(CPrefWind::GetLogViewer(), "/usr/bin/less");
+    CPrefBlock restarted;
+    restarted.Load(reopened, fLegacy);
+    EXPECT_STREQ(restarted.GetFlagName(), "World:France.png");
+    EXPECT_STREQ(restarted.GetLogViewer(), "/usr/bin/less");
 }
 
 TEST_F(PrefBlockTest, RangedFieldsAreClamped) {
@@ -156,42 +169,42 @@ TEST_F(PrefBlockTest, RangedFieldsAreClamped) {
         const char* key;
         int stored;
         int expected;
-        std::function<int()> getter;
+        std::function<int(const IPreferences&)> getter;
     } cases[] = {
-        {"kMaxFrameRate", 0, 1, [] { return CPrefWind::GetMaxFrameRate(); }},
-        {"kMaxFrameRate", -5, 1, [] { return CPrefWind::GetMaxFrameRate(); }},
-        {"kMaxFrameRate", 300, 256, [] { return CPrefWind::GetMaxFrameRate(); }},
-        {"kMaxFrameRate", 256, 256, [] { return CPrefWind::GetMaxFrameRate(); }},
-        {"kMaxPacketSize", 399, 400, [] { return CPrefWind::GetPacketSize(); }},
-        {"kMaxPacketSize", 1501, 1500, [] { return CPrefWind::GetPacketSize(); }},
-        {"kMaxPacketSize", 400, 400, [] { return CPrefWind::GetPacketSize(); }},
-        {"kVideoSize", 0, 1, [] { return CPrefWind::GetVideoSize(); }},
-        {"kVideoSize", 9, 8, [] { return CPrefWind::GetVideoSize(); }},
-        {"kChatMarker", 0, 0, [] { return CPrefWind::GetChatMarker(); }},  // 0 = off, kept
+        {"kMaxFrameRate", 0, 1, [](const IPreferences& p) { return p.GetMaxFrameRate(); }},
+        {"kMaxFrameRate", -5, 1, [](const IPreferences& p) { return p.GetMaxFrameRate(); }},
+        {"kMaxFrameRate", 300, 256, [](const IPreferences& p) { return p.GetMaxFrameRate(); }},
+        {"kMaxFrameRate", 256, 256, [](const IPreferences& p) { return p.GetMaxFrameRate(); }},
+        {"kMaxPacketSize", 399, 400, [](const IPreferences& p) { return p.GetPacketSize(); }},
+        {"kMaxPacketSize", 1501, 1500, [](const IPreferences& p) { return p.GetPacketSize(); }},
+        {"kMaxPacketSize", 400, 400, [](const IPreferences& p) { return p.GetPacketSize(); }},
+        {"kVideoSize", 0, 1, [](const IPreferences& p) { return p.GetVideoSize(); }},
+        {"kVideoSize", 9, 8, [](const IPreferences& p) { return p.GetVideoSize(); }},
+        {"kChatMarker", 0, 0,
+         [](const IPreferences& p) { return p.GetChatMarker(); }},  // 0 = off, kept
     };
     fStore.Write("kUsePlist", true);
     for (const auto& item : cases) {
         SCOPED_TRACE(std::string(item.key) + " " + std::to_string(item.stored));
         fStore.Write(item.key, item.stored);
         Load();
-        EXPECT_EQ(item.getter(), item.expected);
+        EXPECT_EQ(item.getter(fBlock), item.expected);
         fStore.Delete(item.key);
     }
     // Saving clamps too: a frame rate of 0 is saved as 1, 300 as 256.
     for (const auto& [rate, saved] : {std::pair{0, 1}, std::pair{300, 256}}) {
-        preferences_t block;
-        CPrefWind::GetCurrentPrefs(&block);
+        preferences_t block = fBlock.Values();
         block.maxFrameRate = rate;
-        CPrefWind::RevertPrefs(&block);
-        CPrefWind::SavePreferences(fStore, fLegacy);
+        fBlock.SetValues(block);
+        fBlock.Save(fStore, fLegacy);
         int value = 0;
         EXPECT_EQ(fStore.Read("kMaxFrameRate", &value), 0);
         EXPECT_EQ(value, saved);
     }
     int width, height;
-    CPrefWind::VideoSizeOf(8, &width, &height);
+    CPrefBlock::VideoSizeOf(8, &width, &height);
     EXPECT_EQ(width, 2400);
-    CPrefWind::VideoSizeOf(42, &width, &height);
+    CPrefBlock::VideoSizeOf(42, &width, &height);
     EXPECT_EQ(height, 1800);
 }
 
@@ -199,9 +212,9 @@ TEST_F(PrefBlockTest, EscapeHidesOnlyInExtendedMode) {
     fStore.Write("kUsePlist", true);
     fStore.Write("kESCHidesZorvi", true);
     Load();
-    EXPECT_FALSE(CPrefWind::GetESCHidesZorvi());
+    EXPECT_FALSE(fBlock.GetESCHidesZorvi());
     CPreferences::SetCMVForTesting(true);
-    EXPECT_TRUE(CPrefWind::GetESCHidesZorvi());
+    EXPECT_TRUE(fBlock.GetESCHidesZorvi());
     CPreferences::SetCMVForTesting(false);
 }
 
@@ -211,8 +224,8 @@ TEST_F(PrefBlockTest, LongStoredTextsAreCutToTheirField) {
     std::string longPath(5000, 'p');
     fStore.Write("kLogViewer", longPath.data(), longPath.size());
     Load();
-    EXPECT_EQ(std::strlen(CPrefWind::GetVidBannerText()), 63u);
-    EXPECT_EQ(std::strlen(CPrefWind::GetLogViewer()), 1023u);
+    EXPECT_EQ(std::strlen(fBlock.GetVidBannerText()), 63u);
+    EXPECT_EQ(std::strlen(fBlock.GetLogViewer()), 1023u);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
-#include "app/prefs/CPrefWind.h"
+#include "settings/CPrefBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/prefs/CPref.h"
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPreferences.h"
-#include "app/prefs/PrefFields.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
+#include "settings/PrefFields.h"
 
 namespace {
-
-preferences_t gPrefs;
-bool gLoaded = false;
 
 struct video_size_t {
     int width;
@@ -148,7 +146,11 @@ void WriteField(CPrefStore& store, CPreferences& legacy, const pref_field_t& fie
 
 }  // namespace
 
-void CPrefWind::SetDefaultValues(preferences_t* block) {
+CPrefBlock::CPrefBlock() {
+    SetDefaultValues(&fPrefs);
+}
+
+void CPrefBlock::SetDefaultValues(preferences_t* block) {
     std::memset(block, 0, sizeof(*block));
     std::size_t count = 0;
     const pref_field_t* fields = PrefFields(&count);
@@ -161,12 +163,11 @@ void CPrefWind::SetDefaultValues(preferences_t* block) {
     }
 }
 
-void CPrefWind::SetDefaultValues() {
-    SetDefaultValues(&gPrefs);
-    gLoaded = true;
+void CPrefBlock::SetDefaults() {
+    SetDefaultValues(&fPrefs);
 }
 
-void CPrefWind::ClampRanges(preferences_t* block) {
+void CPrefBlock::ClampRanges(preferences_t* block) {
     std::size_t count = 0;
     const pref_field_t* fields = PrefFields(&count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -181,7 +182,7 @@ void CPrefWind::ClampRanges(preferences_t* block) {
     }
 }
 
-void CPrefWind::LoadPreferences(CPrefStore& store, CPreferences& legacy) {
+void CPrefBlock::Load(CPrefStore& store, CPreferences& legacy) {
     preferences_t block;
     SetDefaultValues(&block);
     bool usePlist = false;
@@ -196,132 +197,99 @@ void CPrefWind::LoadPreferences(CPrefStore& store, CPreferences& legacy) {
     }
     // Stored values outside the ranges would index past tables or stall the session.
     ClampRanges(&block);
-    gPrefs = block;
-    gLoaded = true;
+    fPrefs = block;
 }
 
-void CPrefWind::LoadPreferences() {
-    CPreferences legacy;
-    LoadPreferences(CPref::Store(), legacy);
-}
-
-void CPrefWind::SavePreferences(CPrefStore& store, CPreferences& legacy) {
-    ClampRanges(&gPrefs);
+void CPrefBlock::Save(CPrefStore& store, CPreferences& legacy) {
+    ClampRanges(&fPrefs);
     store.Write(kUsePlistKey, true);
     std::size_t count = 0;
     const pref_field_t* fields = PrefFields(&count);
     for (std::size_t i = 0; i < count; ++i)
-        WriteField(store, legacy, fields[i], &gPrefs);
+        WriteField(store, legacy, fields[i], &fPrefs);
     store.Sync();
 }
 
-void CPrefWind::SavePreferences() {
-    CPreferences legacy;
-    SavePreferences(CPref::Store(), legacy);
-}
-
-void CPrefWind::GetCurrentPrefs(preferences_t* block) {
-    if (!gLoaded)
-        SetDefaultValues();
-    *block = gPrefs;
-}
-
-void CPrefWind::RevertPrefs(const preferences_t* block) {
-    gPrefs = *block;
-    gLoaded = true;
-}
-
-void CPrefWind::VideoSizeOf(int32_t index, int* width, int* height) {
-    if (index < kMinVideoSize)
-        index = kMinVideoSize;
-    if (index > kMaxVideoSize)
-        index = kMaxVideoSize;
+void CPrefBlock::VideoSizeOf(int32_t index, int* width, int* height) {
+    index = std::clamp(index, kMinVideoSize, kMaxVideoSize);
     if (width)
         *width = kVideoSizes[index - 1].width;
     if (height)
         *height = kVideoSizes[index - 1].height;
 }
 
-namespace {
-const preferences_t& Prefs() {
-    if (!gLoaded)
-        CPrefWind::SetDefaultValues();
-    return gPrefs;
+int32_t CPrefBlock::GetChatMarker() const {
+    return fPrefs.chatMarker;
 }
-}  // namespace
-
-int32_t CPrefWind::GetChatMarker() {
-    return Prefs().chatMarker;
+int32_t CPrefBlock::GetClientTTL() const {
+    return fPrefs.clientTTL;
 }
-int32_t CPrefWind::GetClientTTL() {
-    return Prefs().clientTTL;
+int32_t CPrefBlock::GetSessionTimeout() const {
+    return fPrefs.sessionTimeout;
 }
-int32_t CPrefWind::GetSessionTimeout() {
-    return Prefs().sessionTimeout;
+bool CPrefBlock::GetClientAutoOpen() const {
+    return fPrefs.clientAutoOpen != 0;
 }
-bool CPrefWind::GetClientAutoOpen() {
-    return Prefs().clientAutoOpen != 0;
+int32_t CPrefBlock::GetVideoSize() const {
+    return fPrefs.videoSize;
 }
-int32_t CPrefWind::GetVideoSize() {
-    return Prefs().videoSize;
+void CPrefBlock::GetVideoSize(int* width, int* height) const {
+    VideoSizeOf(fPrefs.videoSize, width, height);
 }
-void CPrefWind::GetVideoSize(int* width, int* height) {
-    VideoSizeOf(Prefs().videoSize, width, height);
+int32_t CPrefBlock::GetMaxFrameRate() const {
+    return fPrefs.maxFrameRate;
 }
-int32_t CPrefWind::GetMaxFrameRate() {
-    return Prefs().maxFrameRate;
+int32_t CPrefBlock::GetConnectionTimeout() const {
+    return fPrefs.connTimeout;
 }
-int32_t CPrefWind::GetConnectionTimeout() {
-    return Prefs().connTimeout;
+int32_t CPrefBlock::GetMOTDTimeout() const {
+    return fPrefs.motdTimeout;
 }
-int32_t CPrefWind::GetMOTDTimeout() {
-    return Prefs().motdTimeout;
+bool CPrefBlock::GetFixAddressMismatch() const {
+    return fPrefs.fixAddrMatch != 0;
 }
-bool CPrefWind::GetFixAddressMismatch() {
-    return Prefs().fixAddrMatch != 0;
+bool CPrefBlock::GetUseRTP() const {
+    return fPrefs.useRTP != 0;
 }
-bool CPrefWind::GetUseRTP() {
-    return Prefs().useRTP != 0;
+bool CPrefBlock::GetEnableListener() const {
+    return fPrefs.enableListener != 0;
 }
-bool CPrefWind::GetEnableListener() {
-    return Prefs().enableListener != 0;
+bool CPrefBlock::GetShowLocalFrameRate() const {
+    return fPrefs.showLocalFrameRate != 0;
 }
-bool CPrefWind::GetShowLocalFrameRate() {
-    return Prefs().showLocalFrameRate != 0;
-}
-bool CPrefWind::GetUseQuicktimeVid() {
+bool CPrefBlock::GetUseQuicktimeVid() const {
     return true;
 }
-bool CPrefWind::GetAutoFilterChat() {
-    return Prefs().autoFilterChat != 0;
+bool CPrefBlock::GetAutoFilterChat() const {
+    return fPrefs.autoFilterChat != 0;
 }
-bool CPrefWind::GetUpdateCheck() {
-    return Prefs().updateCheck != 0;
+bool CPrefBlock::GetUpdateCheck() const {
+    return fPrefs.updateCheck != 0;
 }
-bool CPrefWind::GetLogChat() {
-    return Prefs().logChat != 0;
+bool CPrefBlock::GetLogChat() const {
+    return fPrefs.logChat != 0;
 }
-bool CPrefWind::GetUseVideoBanner() {
-    return Prefs().useVideoBanner != 0;
+bool CPrefBlock::GetUseVideoBanner() const {
+    return fPrefs.useVideoBanner != 0;
 }
-bool CPrefWind::GetESCHidesZorvi() {
-    return CPreferences::HasCMV() && Prefs().escHidesZorvi != 0;
+bool CPrefBlock::GetESCHidesZorvi() const {
+    return CPreferences::HasCMV() && fPrefs.escHidesZorvi != 0;
 }
-bool CPrefWind::GetTypingIndicator() {
-    return Prefs().typingIndicator != 0;
+bool CPrefBlock::GetTypingIndicator() const {
+    return fPrefs.typingIndicator != 0;
 }
-const char* CPrefWind::GetVidBannerText() {
-    return Prefs().vidBannerText;
+const char* CPrefBlock::GetVidBannerText() const {
+    return fPrefs.vidBannerText;
 }
-const char* CPrefWind::GetLogViewer() {
-    return Prefs().logViewer;
+const char* CPrefBlock::GetLogViewer() const {
+    return fPrefs.logViewer;
 }
-int32_t CPrefWind::GetPacketSize() {
-    return Prefs().maxPacketSize;
+int32_t CPrefBlock::GetPacketSize() const {
+    return fPrefs.maxPacketSize;
 }
-bool CPrefWind::GetShowFlag() {
-    return Prefs().showFlag != 0;
+bool CPrefBlock::GetShowFlag() const {
+    return fPrefs.showFlag != 0;
 }
-const char* CPrefWind::GetFlagName() {
-    return Prefs().flagName;
+const char* CPrefBlock::GetFlagName() const {
+    return fPrefs.flagName;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/prefs/CPrefWind.h"
+#include "settings/CPrefBlock.h"
 
 // How each field of the preference block is stored: its property-list key, its legacy
 // record (class and item), its kind and its default.

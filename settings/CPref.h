@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/prefs/CPrefStore.h"
+#include "settings/CPrefStore.h"
 
 // The application's property-list preference store, reached through static functions as
 // every window does. The store is the file "zorvi.plist" in the configuration folder unless

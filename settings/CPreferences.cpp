@@ -1,4 +1,4 @@
-#include "app/prefs/CPreferences.h"
+#include "settings/CPreferences.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/prefs/AtomicFile.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Cdb.h"
+#include "settings/AtomicFile.h"
 
 namespace {
 

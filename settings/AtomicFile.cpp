@@ -1,4 +1,4 @@
-#include "app/prefs/AtomicFile.h"
+#include "settings/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/prefs/CPref.h"
+#include "settings/CPref.h"
 
 #include <memory>
 #include <mutex>

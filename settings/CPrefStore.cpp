@@ -1,4 +1,4 @@
-#include "app/prefs/CPrefStore.h"
+#include "settings/CPrefStore.h"
 
 #include <plist/plist.h>
 
@@ -8,8 +8,8 @@
 #include <iterator>
 #include <limits>
 
-#include "app/prefs/AtomicFile.h"
 #include "foundation/MacRoman.h"
+#include "settings/AtomicFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/prefs/CPreferences.h"
+#include "settings/CPreferences.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "TempHome.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Cdb.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/prefs/CPrefStore.h"
-#include "app/prefs/CPrefWind.h"
-#include "app/prefs/CPreferences.h"
 #include "foundation/Cdb.h"
+#include "settings/CPrefBlock.h"
+#include "settings/CPrefStore.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -46,13 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         CPreferences legacy(db);
         CPrefStore store("");
-        CPrefWind::LoadPreferences(store, legacy);
-        Check(CPrefWind::GetVideoSize() >= 1 && CPrefWind::GetVideoSize() <= 8);
-        Check(CPrefWind::GetPacketSize() >= 400 && CPrefWind::GetPacketSize() <= 1500);
-        Check(CPrefWind::GetMaxFrameRate() >= 1 && CPrefWind::GetMaxFrameRate() <= 256);
-        Check(std::strlen(CPrefWind::GetVidBannerText()) < 64);
-        Check(std::strlen(CPrefWind::GetFlagName()) < 256);
-        Check(std::strlen(CPrefWind::GetLogViewer()) < 1024);
+        CPrefBlock prefs;
+        prefs.Load(store, legacy);
+        Check(prefs.GetVideoSize() >= 1 && prefs.GetVideoSize() <= 8);
+        Check(prefs.GetPacketSize() >= 400 && prefs.GetPacketSize() <= 1500);
+        Check(prefs.GetMaxFrameRate() >= 1 && prefs.GetMaxFrameRate() <= 256);
+        Check(std::strlen(prefs.GetVidBannerText()) < 64);
+        Check(std::strlen(prefs.GetFlagName()) < 256);
+        Check(std::strlen(prefs.GetLogViewer()) < 1024);
 
         std::vector<uint8_t> block;
         legacy.GetHandle(PrefCode("FILT"), &block);

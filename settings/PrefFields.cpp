@@ -1,6 +1,6 @@
-#include "app/prefs/PrefFields.h"
+#include "settings/PrefFields.h"
 
-#include "app/prefs/CPreferences.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
