@@ -1,6 +1,7 @@
 #include "app/AppResources.h"
 
 #include "app/CAboutBox.h"
+#include "app/CAddressMismatchDialog.h"
 #include "app/CConnectDialog.h"
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
@@ -13,6 +14,8 @@ void RegisterAppWindows() {
                             [](CCommander* super) { return new CConnectDialog(super); });
     registry.RegisterDialog(CAboutBox::kDialogID,
                             [](CCommander* super) { return new CAboutBox(super); });
+    registry.RegisterDialog(CAddressMismatchDialog::kDialogID,
+                            [](CCommander* super) { return new CAddressMismatchDialog(super); });
     registry.RegisterDialog(CImportDialog::kDialogID,
                             [](CCommander* super) { return new CImportDialog(super); });
     RegisterChatDialogs(registry);

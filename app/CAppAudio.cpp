@@ -30,6 +30,10 @@ CAppAudio::CAppAudio(BackendFactory factory) : fFactory(std::move(factory)) {}
 
 CAppAudio::~CAppAudio() {
     Stop();
+    CloseNotice();
+}
+
+void CAppAudio::CloseNotice() {
     delete fNotice.data();
 }
 
@@ -96,8 +100,8 @@ void CAppAudio::Start(CConnection& session) {
     if (!IsPlaying())
         return;
     // Listening makes us audio-capable: participants send to us and we decode them.
+    // The conference adds RosterObserver() to the roster's listeners.
     session.Roster().SetAudioDecoderFactory(MakeAudioDecoder);
-    session.Roster().SetObserver(this);
     session.SetAudioComponent(uint8_t(kAudioCodecNone));
 }
 

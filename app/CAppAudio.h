@@ -48,6 +48,8 @@ public:
     IRosterObserver* RosterObserver() { return this; }
     // The problem found by the last Start (empty when none).
     const std::string& GetProblem() const { return fProblem; }
+    // Takes the notice off the screen (its owner goes away).
+    void CloseNotice();
     // The notice on the screen, if any.
     CMessageDialog* GetNotice() const { return fNotice.data(); }
     // The device named by the environment or the preference; empty for the default.

@@ -11,6 +11,7 @@
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
 #include "app/CAppChat.h"
+#include "app/CAppConference.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -43,13 +44,18 @@ void AddMenuBar(QWidget* window, CMenuCommands& commands) {
 
 CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences,
                                app_options_t options)
-    : CApplication(repeaters), fPreferences(preferences), fOptions(std::move(options)) {
+    : CApplication(repeaters),
+      fPreferences(preferences),
+      fOptions(std::move(options)),
+      fConference(std::make_unique<CAppConference>(preferences)) {
     RegisterAppWindows();
     SetSleepTime(2);
 }
 
 CAppearanceApp::~CAppearanceApp() {
     fMainWind.reset();
+    fConference->Core().Shutdown();
+    fConference->SetChat(nullptr);
     fChat.reset();
 }
 
@@ -58,16 +64,19 @@ CChatWind* CAppearanceApp::GetChatWind() const {
 }
 
 void CAppearanceApp::Initialize() {
-    fChat = std::make_unique<CAppChat>(
-        this, fPreferences, [this] { return fMainWind ? fMainWind->GetConnection() : nullptr; });
+    fChat = std::make_unique<CAppChat>(this, fPreferences,
+                                       [this] { return fConference->Core().Session(); });
+    fConference->SetChat(fChat.get());
+    AddListener(fConference.get());
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
-    fMainWind = std::make_unique<CReflectWind>(this, fPreferences);
+    fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
+    // The speaker's notices belong to the main window and go with it.
+    fConference->SetNoticeOwner(fMainWind.get());
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
-    fMainWind->SetChat(fChat.get());
 
     for (QWidget* window :
          {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(chatWind)}) {
@@ -106,7 +115,7 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
 }
 
 bool CAppearanceApp::IsConnected() const {
-    return fMainWind && fMainWind->IsConnected();
+    return fConference->Core().IsConnected();
 }
 
 void CAppearanceApp::ShowAndSelect(QWidget* window) {
@@ -207,15 +216,18 @@ void CAppearanceApp::DoPreferences() {
 
 void CAppearanceApp::DoQuit() {
     // A connection attempt turns the loop itself: let it give up first, then quit.
-    if (fMainWind && fMainWind->IsConnecting()) {
-        fMainWind->CancelConnecting();
+    if (fConference->Core().IsStarting()) {
+        fConference->Core().Cancel();
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
-        fMainWind.reset();           // closes the session
+        fConference->SetNoticeOwner(nullptr);
+        fMainWind.reset();
     }
+    fConference->Core().Shutdown();  // the close records go out; the drain ends
+    fConference->SetChat(nullptr);
     if (fChat) {
         // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();

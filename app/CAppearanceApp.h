@@ -6,6 +6,7 @@
 #include "framework/CApplication.h"
 
 class CAppChat;
+class CAppConference;
 class CChatWind;
 class CPrefBlock;
 class CReflectWind;
@@ -40,6 +41,7 @@ public:
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
+    CAppConference& GetConference() const { return *fConference; }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -60,6 +62,8 @@ private:
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
+    // The conference outlives the windows that observe it, and closes before the chat goes.
     std::unique_ptr<CAppChat> fChat;
+    std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
 };

@@ -11,23 +11,11 @@
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
 
-namespace {
-
-QLabel* PlainLabel(PaneIDT id) {
-    auto* label = new QLabel;
-    // Names come from the directory and the network: never markup.
-    label->setTextFormat(Qt::PlainText);
-    SetPaneID(label, id);
-    return label;
-}
-
-}  // namespace
-
 CConnectDialog::CConnectDialog(CCommander* superCommander)
     : CDialogBox(superCommander),
-      fDescription(PlainLabel(FourCC("DESC"))),
-      fHost(PlainLabel(FourCC("HOST"))),
-      fTimeLeft(PlainLabel(FourCC("TIME"))),
+      fDescription(MakePlainLabel(FourCC("DESC"))),
+      fHost(MakePlainLabel(FourCC("HOST"))),
+      fTimeLeft(MakePlainLabel(FourCC("TIME"))),
       fProgress(new QProgressBar) {
     setWindowTitle(tr("Connecting"));
     SetPaneID(fProgress, FourCC("PROG"));

@@ -18,16 +18,12 @@
 
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
-#include "app/CAppAudio.h"
-#include "app/CAppChat.h"
+#include "app/CAddressMismatchDialog.h"
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
 #include "app/WindowPlacement.h"
-#include "chat/core/CChatFilter.h"
 #include "directory/CReflectListView.h"
-#include "foundation/CClock.h"
-#include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/TimeUtils.h"
 #include "framework/CDialogHandler.h"
@@ -35,8 +31,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
-#include "participants/CClientList.h"
-#include "session/engine/CConnection.h"
+#include "session/engine/CConference.h"
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
 #include "settings/IPreferences.h"
@@ -46,8 +41,6 @@ namespace {
 constexpr int kNicknameMax = 20;
 constexpr int kNewEntrySend = 60;  // kbit/s for an entry made from the command line
 constexpr int kNewEntryRecv = 200;
-// Lets tests (and users with several addresses) choose the local address sessions bind to.
-constexpr const char* kBindAddressVariable = "ZORVI_BIND_ADDRESS";
 
 constexpr MessageT Msg(const char (&code)[5]) {
     return static_cast<MessageT>(FourCC(code));
@@ -68,13 +61,6 @@ QLineEdit* Field(PaneIDT id, int maxLength = -1) {
     return field;
 }
 
-QLabel* PlainLabel(PaneIDT id) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    SetPaneID(label, id);
-    return label;
-}
-
 std::string StringFromList(int index) {
     return getrestring(CAppStrings::kList, index);
 }
@@ -85,11 +71,12 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-CReflectWind::CReflectWind(CCommander* superCommander, const IPreferences& preferences)
+CReflectWind::CReflectWind(CCommander* superCommander, const IPreferences& preferences,
+                           CConference& conference)
     : CWindow(superCommander),
+      fCore(conference),
       fDirectoryUI(std::make_unique<CDirectoryUI>(this, this)),
       fDirectory(this, fDirectoryUI.get()),
-      fAudio(std::make_unique<CAppAudio>()),
       fPreferences(preferences) {
     setWindowTitle(QStringLiteral("Zorvi"));
     SetHideOnClose(true);
@@ -99,18 +86,33 @@ CReflectWind::CReflectWind(CCommander* superCommander, const IPreferences& prefe
 
     GetSettings();
     LoadReflectors();
-    DoStartRepeating(0.01);
+    fCore.SetHost(this);
+    fCore.AddObserver(this);
 }
 
 CReflectWind::~CReflectWind() {
-    DoStopRepeating();
+    fCore.RemoveObserver(this);
+    fCore.SetHost(nullptr);
     if (!fSettingsSaved)
         SaveSettings();
-    fClosing = true;
-    if (fSession)
-        DoDisconnect(false);
-    ReleaseDrained(true);
     delete fMessageDialog.data();
+    delete fEndNotice.data();
+}
+
+CConnection* CReflectWind::GetConnection() const {
+    return fCore.Session();
+}
+
+bool CReflectWind::IsConnected() const {
+    return fCore.IsConnected();
+}
+
+bool CReflectWind::IsConnecting() const {
+    return fCore.IsStarting();
+}
+
+void CReflectWind::CancelConnecting() {
+    fCore.Cancel();
 }
 
 void CReflectWind::BuildPanes() {
@@ -126,8 +128,8 @@ void CReflectWind::BuildPanes() {
     fConference = Field(FourCC("CONF"), 5);
     fMaxSend = Field(FourCC("TXMX"), 6);
     fMaxRecv = Field(FourCC("RXMX"), 6);
-    fAccessCount = PlainLabel(FourCC("ACNT"));
-    fAccessTime = PlainLabel(FourCC("ATIM"));
+    fAccessCount = MakePlainLabel(FourCC("ACNT"));
+    fAccessTime = MakePlainLabel(FourCC("ATIM"));
     fQuickConnect = new QCheckBox(tr("Quick connect"));
     SetPaneID(fQuickConnect, FourCC("QUIK"));
 
@@ -204,7 +206,7 @@ void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {
             DoConnection();
             break;
         case Msg("DISC"):
-            DoDisconnect(true);
+            DoDisconnect();
             break;
         case kMsgReflectorSelected:
             DisplayCurrentRef();
@@ -220,9 +222,6 @@ void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {
         case Msg("RXMX"):
             if (IsConnected())
                 AdjustConnectionRates();
-            break;
-        case Msg("PREF"):
-            fMaxPacketLength.SetMaxPacketLength(fPreferences.GetPacketSize());
             break;
         case kMessageOK:
         case kMessageCancel:
@@ -270,7 +269,7 @@ void CReflectWind::FindCommandStatus(CommandT command, bool& enabled, bool& uses
 // Connecting --------------------------------------------------------------------------------
 
 void CReflectWind::DoConnection() {
-    if (fSession)
+    if (fCore.HasSession())
         return;
     if (!UpdateReflector())
         return;
@@ -288,7 +287,7 @@ void CReflectWind::DoConnection() {
 
 void CReflectWind::ConnectTo(const std::string& host, uint16_t port, uint16_t conferenceId,
                              const std::string& nicknameUtf8) {
-    if (fSession)
+    if (fCore.HasSession())
         return;
     const std::string address = port == kKorvanaPort ? host : host + ":" + std::to_string(port);
     reflector_t known;
@@ -321,50 +320,23 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     }
 
     ShowConnected(true);
-    fSession = new CConnection(*this, *this, *this, *this, fMaxPacketLength, nickname, target);
-    fSession->RefAdd();        // the window's, besides the session's own
-    fSession->SetSendMode(0);  // no video source to send from yet
-    fAudio->Start(*fSession);
-    fRosterObservers = CRosterObservers();
-    if (fAudio->IsPlaying())
-        fRosterObservers.Add(fAudio->RosterObserver());
-    if (fChat) {
-        fRosterObservers.Add(fChat);
-        fChat->SessionStarted(target.description, target.host, target.conferenceId);
-    }
-    fSession->Roster().SetObserver(&fRosterObservers);
-
-    fConnecting = true;
-    fCancelConnecting = false;
-    fTimedOut = false;
+    fSessionName = target.description;
+    fSessionHost = target.host;
     fPendingNotice.clear();
     fConnectTimeout = fPreferences.GetConnectionTimeout();
     fConnectHandler = std::make_unique<CDialogHandler>(CConnectDialog::kDialogID, this);
     if (auto* dialog = dynamic_cast<CConnectDialog*>(fConnectHandler->GetDialog()))
         dialog->SetUp(target.description, target.host, fConnectTimeout);
-    fConnectStartMs = NowMillis();
     HiliteConnected(ReflectorName(record));
 
-    const int result = fSession->StartSession(ConnectionIdler, this);
-    fConnecting = false;
-    const bool connected = result == 0 && fSession != nullptr;
-    if (!connected) {
-        DoDisconnect(true);
-        if (fTimedOut)
-            fPendingNotice = tr("The reflector \"%1\" did not answer within %2 seconds.")
-                                 .arg(MacRomanToQString(target.description))
-                                 .arg(fConnectTimeout);
-    } else {
-        fSeenPackets = fSession->GetNetStats().recvPackets;
-        fLastReceiveMs = NowMillis();
+    const bool connected = fCore.Start(nickname, target) == 0;
+    if (connected) {
         record.access_count += 1;
         record.last_access = static_cast<int32_t>(std::time(nullptr));
     }
     fDirectory.StoreReflector(record, true);
     DoSortRefList();
     fConnectHandler.reset();
-    if (connected)
-        fAudio->ShowProblem(this);
 
     if (!fPendingNotice.isEmpty()) {
         const QString notice = fPendingNotice;
@@ -374,44 +346,21 @@ bool CReflectWind::StartConnection(reflector_t record, const std::string& nickna
     return connected;
 }
 
-int CReflectWind::ConnectionIdler(void* self) {
-    return static_cast<CReflectWind*>(self)->IdleWhileConnecting();
-}
-
-int CReflectWind::IdleWhileConnecting() {
-    if (!fConnectHandler || fCancelConnecting)
+int CReflectWind::IdleWhileStarting(int elapsedSeconds, int) {
+    if (!fConnectHandler)
         return 1;
-    const MessageT message = fConnectHandler->DoDialog();
-    if (message == kMessageCancel || !fSession || fCancelConnecting)
+    if (fConnectHandler->DoDialog() == kMessageCancel)
         return 1;
-    const int seconds = int((NowMillis() - fConnectStartMs) / 1000);
     if (auto* dialog = dynamic_cast<CConnectDialog*>(fConnectHandler->GetDialog()))
-        dialog->ShowElapsed(std::min(seconds, fConnectTimeout));
-    if (seconds >= fConnectTimeout) {
-        fTimedOut = true;
-        return 1;
-    }
+        dialog->ShowElapsed(elapsedSeconds);
     return 0;
 }
 
-void CReflectWind::DoDisconnect(bool tell) {
-    if (CConnection* session = fSession) {
-        fSession = nullptr;
-        // A draining session's roster tells nobody any more: the next session has its own.
-        session->Roster().SetObserver(nullptr);
-        // Quitting waits for the drain, so no thread outlives the program's objects.
-        const bool async = tell && !fClosing;
-        session->Close(async);
-        if (async)
-            fDraining.push_back(session);
-        else
-            session->RefDel();
-    }
-    fAudio->Stop();
-    if (fChat)
-        fChat->SessionEnded();
-    if (fClosing)
-        return;
+void CReflectWind::DoDisconnect() {
+    fCore.Close(EConferenceEnd::kClosedByUser);
+}
+
+void CReflectWind::ShowDisconnected() {
     HiliteConnected("");
     ShowConnected(false);
     fList->setFocus();
@@ -448,20 +397,21 @@ void CReflectWind::RunNotice(const QString& text) {
 }
 
 void CReflectWind::ShowMOTD() {
-    if (!fSession || !fSession->GetMessageOfTheDay())
-        return;
-    ShowMessage(EMessage::kMessageOfTheDay, *fSession->GetMessageOfTheDay());
+    if (const std::optional<std::string> motd = fCore.MessageOfTheDay())
+        ConferenceNotice(ENotice::kMessageOfTheDay, *motd);
 }
 
-// The session's host --------------------------------------------------------------------------
+// The conference's host and observer ---------------------------------------------------------
 
-void CReflectWind::HostNotFound(std::string_view host) {
-    fPendingNotice = tr("The reflector's host \"%1\" could not be found. Check its name and "
-                        "your network connection.")
-                         .arg(MacRomanToQString(host));
+int CReflectWind::AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress,
+                                     std::string_view reflectorDescription) {
+    CDialogHandler handler(CAddressMismatchDialog::kDialogID, this);
+    if (auto* dialog = dynamic_cast<CAddressMismatchDialog*>(handler.GetDialog()))
+        dialog->SetUp(publicAddress, reportedAddress, reflectorDescription);
+    return handler.RunUntilAnswered();
 }
 
-void CReflectWind::ShowMessage(EMessage kind, std::string_view text) {
+void CReflectWind::ConferenceNotice(ENotice kind, std::string_view text) {
     if (fMessageDialog)
         return;
     auto* dialog = dynamic_cast<CMessageDialog*>(
@@ -469,11 +419,8 @@ void CReflectWind::ShowMessage(EMessage kind, std::string_view text) {
     if (!dialog)
         return;
     const int titleString =
-        kind == EMessage::kRefusal ? CAppStrings::kRefusalTitle : CAppStrings::kMotdTitle;
-    std::string title = StringFromList(titleString);
-    if (fSession)
-        title += fSession->GetDesc();
-    dialog->SetMessage(title, text);
+        kind == ENotice::kRefusal ? CAppStrings::kRefusalTitle : CAppStrings::kMotdTitle;
+    dialog->SetMessage(StringFromList(titleString) + fSessionName, text);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->AddListener(this);
     dialog->DismissAfter(fPreferences.GetMOTDTimeout());
@@ -481,129 +428,68 @@ void CReflectWind::ShowMessage(EMessage kind, std::string_view text) {
     dialog->show();
 }
 
-void CReflectWind::DisconnectSoon() {
-    fDisconnectSoon = true;
-    CRepeaterLoop::Main().Wake();
-}
-
-int CReflectWind::AskAddressMismatch(uint32_t, uint32_t) {
-    // Repairing the address comes with the public-address work; keep ours meanwhile.
-    return kMessageCancel;
-}
-
-void CReflectWind::Disconnected() {
-    if (!fClosing)
-        fList->setFocus();
-}
-
-void CReflectWind::ReleaseDrained(bool wait) {
-    const int64_t deadline = NowMillis() + (CConnection::kDrainSeconds + 2) * 1000;
-    while (wait && NowMillis() < deadline) {
-        bool draining = false;
-        for (CConnection* session : fDraining)
-            draining = draining || session->GetRefCount() > 1;
-        if (!draining)
+QString CReflectWind::EndText(EConferenceEnd reason, std::string_view detail) const {
+    const QString name = MacRomanToQString(fSessionName);
+    switch (reason) {
+        case EConferenceEnd::kHostNotFound:
+            return tr("The reflector's host \"%1\" could not be found. Check its name and "
+                      "your network connection.")
+                .arg(MacRomanToQString(detail.empty() ? fSessionHost : detail));
+        case EConferenceEnd::kNoInterface:
+            return tr("No network connection reaches the reflector \"%1\". Check that this "
+                      "computer is connected.")
+                .arg(name);
+        case EConferenceEnd::kPortInUse:
+            return tr(
+                "Zorvi could not open a network port for the session: other programs use "
+                "them. Quit another conference program and try again.");
+        case EConferenceEnd::kRtpPortTaken:
+            return tr(
+                "The RTP port 24032 is taken by another program. Quit it, or turn RTP off "
+                "in the preferences, and connect again.");
+        case EConferenceEnd::kNoResources:
+            return tr(
+                "Zorvi could not start the session: the system has no room for more "
+                "threads.");
+        case EConferenceEnd::kNoAnswer:
+            return tr("The reflector \"%1\" did not answer within %2 seconds.")
+                .arg(name)
+                .arg(fConnectTimeout);
+        case EConferenceEnd::kTimedOut:
+            return tr("The reflector \"%1\" went silent: nothing was heard for %2 seconds, so "
+                      "the session ended.")
+                .arg(name)
+                .arg(fPreferences.GetSessionTimeout());
+        case EConferenceEnd::kNone:
+        case EConferenceEnd::kCancelled:
+        case EConferenceEnd::kRefused:          // its text was shown
+        case EConferenceEnd::kAddressMismatch:  // the user answered its dialog
+        case EConferenceEnd::kRemoteClosed:
+        case EConferenceEnd::kClosedByUser:
             break;
-        msleep(20);
     }
-    std::erase_if(fDraining, [](CConnection* session) {
-        if (session->GetRefCount() > 1)
-            return false;
-        session->RefDel();
-        return true;
-    });
+    return {};
 }
 
-bool CReflectWind::SessionTimedOut() {
-    if (!fSession || fConnecting || !fSession->IsConnected())
-        return false;
-    const uint32_t packets = fSession->GetNetStats().recvPackets;
-    const int64_t now = NowMillis();
-    if (packets != fSeenPackets) {
-        fSeenPackets = packets;
-        fLastReceiveMs = now;
-        return false;
+void CReflectWind::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {
+    // Told once the attempt is over, by StartConnection: no dialog inside the attempt.
+    fPendingNotice = EndText(reason, detail);
+    ShowDisconnected();
+}
+
+void CReflectWind::ConferenceClosed(EConferenceEnd reason, std::string_view detail) {
+    ShowDisconnected();
+    if (const QString text = EndText(reason, detail); !text.isEmpty())
+        ShowEndNotice(text);
+}
+
+void CReflectWind::ShowEndNotice(const QString& text) {
+    if (!fEndNotice) {
+        fEndNotice = new CMessageDialog(this);
+        fEndNotice->setObjectName(QStringLiteral("SessionEndNotice"));
     }
-    // No time-out set means none: a zero must not end every session at once.
-    const int32_t timeout = fPreferences.GetSessionTimeout();
-    return timeout > 0 && now - fLastReceiveMs >= int64_t(timeout) * 1000;
-}
-
-void CReflectWind::DoSpendTime() {
-    if (!fDraining.empty())
-        ReleaseDrained(false);
-    if (SessionTimedOut())
-        DoDisconnect(true);
-    if (fDisconnectSoon) {
-        fDisconnectSoon = false;
-        if (!fConnecting)
-            DoDisconnect(true);
-        else
-            fCancelConnecting = true;
-    }
-}
-
-// Settings the session and the roster read --------------------------------------------------
-
-int CReflectWind::PacketSize() const {
-    return fPreferences.GetPacketSize();
-}
-
-bool CReflectWind::FixAddressMismatch() const {
-    return fPreferences.GetFixAddressMismatch();
-}
-
-bool CReflectWind::UseRTP() const {
-    return fPreferences.GetUseRTP();
-}
-
-uint32_t CReflectWind::BindAddress() const {
-    const char* address = std::getenv(kBindAddressVariable);
-    in_addr parsed{};
-    if (!address || inet_pton(AF_INET, address, &parsed) != 1)
-        return 0;
-    return parsed.s_addr;
-}
-
-int CReflectWind::ClientTTLSeconds() const {
-    return fPreferences.GetClientTTL();
-}
-
-bool CReflectWind::AutoOpenVideo() const {
-    return fPreferences.GetClientAutoOpen();
-}
-
-bool CReflectWind::AutoFilterChat() const {
-    return fPreferences.GetAutoFilterChat();
-}
-
-bool CReflectWind::TypingIndicator() const {
-    return fPreferences.GetTypingIndicator();
-}
-
-bool CReflectWind::IsChatFiltered(std::string_view name) const {
-    return fChat && fChat->Filter().IsFiltered(name);
-}
-
-void CReflectWind::AddToChatFilter(std::string_view name) {
-    if (fChat)
-        fChat->Filter().Add(name);
-}
-
-bool CReflectWind::IsTypingTo(const CClient& client) const {
-    return fChat && fChat->IsTypingTo(client);
-}
-
-void CReflectWind::ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
-                            std::string_view text) {
-    if (fChat)
-        fChat->ChatSent(sender, recipient, text);
-}
-
-void CReflectWind::ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
-                                std::string_view text) {
-    if (fChat)
-        fChat->ChatReceived(sender, recipient, text);
+    fEndNotice->SetUtf8Message(QStringLiteral("Zorvi"), text);
+    fEndNotice->show();
 }
 
 // Directory ---------------------------------------------------------------------------------
@@ -690,7 +576,7 @@ bool CReflectWind::UpdateReflector() {
 }
 
 void CReflectWind::DoDeleteRef() {
-    if (fSession)
+    if (fCore.HasSession())
         return;
     reflector_t record;
     if (GetReflectorFromIndex(&record) != 0)
@@ -706,8 +592,8 @@ void CReflectWind::DoSortRefList() {
         fList->currentRow() >= 0 ? fList->RowName(fList->currentRow()) : std::string();
     fDirectory.Sort(fList, fSortPopup->currentIndex() + 1);
     fList->SelectByName(selected);
-    if (fSession)
-        HiliteConnected(fSession->GetDesc());
+    if (CConnection* session = fCore.Session())
+        HiliteConnected(session->GetDesc());
 }
 
 void CReflectWind::HiliteConnected(std::string_view name) {
@@ -715,14 +601,15 @@ void CReflectWind::HiliteConnected(std::string_view name) {
 }
 
 void CReflectWind::AdjustConnectionRates() {
-    if (!fSession)
+    CConnection* session = fCore.Session();
+    if (!session)
         return;
     bool sendOk = false, recvOk = false;
     const double maxSend = fMaxSend->text().trimmed().toDouble(&sendOk);
     const double maxRecv = fMaxRecv->text().trimmed().toDouble(&recvOk);
     if (!sendOk || !recvOk)
         return;
-    fSession->SetRates(1, maxSend, 1, maxRecv);
+    session->SetRates(1, maxSend, 1, maxRecv);
 }
 
 // Settings ----------------------------------------------------------------------------------

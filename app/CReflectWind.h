@@ -7,17 +7,12 @@
 
 #include "directory/CReflectList.h"
 #include "directory/IReflectListOwner.h"
-#include "foundation/CPeriodical.h"
 #include "framework/CWindow.h"
 #include "framework/LListener.h"
-#include "participants/CRosterObservers.h"
-#include "participants/IRosterContext.h"
-#include "session/CMaxPacketLength.h"
-#include "session/engine/IChatSink.h"
-#include "session/engine/ISessionHost.h"
+#include "session/engine/IConferenceHost.h"
+#include "session/engine/IConferenceObserver.h"
 
-class CAppAudio;
-class CAppChat;
+class CConference;
 class CConnection;
 class CConnectDialog;
 class CDirectoryUI;
@@ -32,16 +27,14 @@ class QLineEdit;
 class QPushButton;
 
 // Window 134, the main window: the reflector directory with the selected entry's details,
-// the nickname, and connecting and disconnecting. It owns the session and answers for it to
-// the user (progress, messages, failures). Closing it only hides it.
+// the nickname, and connecting and disconnecting. It commands the conference and observes it,
+// answering its questions (progress, the address-mismatch dialog) and telling the user what
+// happened; it owns no session. Closing it only hides it. Main thread only.
 class CReflectWind : public CWindow,
                      public LListener,
-                     public CPeriodical,
                      public IReflectListOwner,
-                     private ISessionHost,
-                     private ISessionSettings,
-                     private IRosterContext,
-                     private IChatSink {
+                     private IConferenceHost,
+                     private IConferenceObserver {
     Q_OBJECT
 
 public:
@@ -51,13 +44,10 @@ public:
     static constexpr CommandT kCommandImport = 1025;
     static constexpr CommandT kCommandExport = 1026;
 
-    // `preferences` outlives the window.
-    CReflectWind(CCommander* superCommander, const IPreferences& preferences);
+    // `preferences` and `conference` outlive the window.
+    CReflectWind(CCommander* superCommander, const IPreferences& preferences,
+                 CConference& conference);
     ~CReflectWind() override;
-
-    // Where chat goes (the chat window and log), whom to filter and to whom the user types;
-    // without it chat is dropped.
-    void SetChat(CAppChat* chat) { fChat = chat; }
 
     // Connection.
     void DoConnection();
@@ -65,13 +55,12 @@ public:
     // name when empty), through a directory entry named after the host.
     void ConnectTo(const std::string& host, uint16_t port, uint16_t conferenceId,
                    const std::string& nicknameUtf8);
-    void DoDisconnect(bool tell);
-    CConnection* GetConnection() const { return fSession; }
-    CAppAudio& Audio() { return *fAudio; }
-    bool IsConnected() const { return fSession != nullptr && !fConnecting; }
-    bool IsConnecting() const { return fConnecting; }
+    void DoDisconnect();
+    CConnection* GetConnection() const;
+    bool IsConnected() const;
+    bool IsConnecting() const;
     // Makes a connection attempt in progress give up at its next idle call.
-    void CancelConnecting() { fCancelConnecting = true; }
+    void CancelConnecting();
     void ShowMOTD();
 
     // True refuses the name (and tells the user why); trims it in place otherwise.
@@ -100,83 +89,44 @@ public:
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                            std::string& name) override;
-    void DoSpendTime() override;
 
 private:
     void BuildPanes();
     bool StartConnection(reflector_t record, const std::string& nickname, bool quick);
-    int IdleWhileConnecting();
-    static int ConnectionIdler(void* self);
     void ShowConnected(bool connected);
-    // Releases the drained sessions; with `wait`, first waits (bounded) for all of them.
-    void ReleaseDrained(bool wait);
-    // True when a running session has heard nothing for the session time-out.
-    bool SessionTimedOut();
+    void ShowDisconnected();
     // A notice (dialog 158) the user answers before anything goes on.
     void RunNotice(const QString& text);
+    // A notice that waits for nobody: a session ended while the user was elsewhere.
+    void ShowEndNotice(const QString& text);
     bool ReadNumber(QLineEdit* field, long minimum, long maximum, long* value);
+    // What to tell the user about a session that could not start or ended, or nothing.
+    QString EndText(EConferenceEnd reason, std::string_view detail) const;
 
-    // ISessionHost
-    void HostNotFound(std::string_view host) override;
-    void ShowMessage(EMessage kind, std::string_view text) override;
-    void DisconnectSoon() override;
-    int AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress) override;
-    void Disconnected() override;
+    // IConferenceHost
+    int IdleWhileStarting(int elapsedSeconds, int timeoutSeconds) override;
+    int AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress,
+                           std::string_view reflectorDescription) override;
 
-    // ISessionSettings
-    int PacketSize() const override;
-    bool FixAddressMismatch() const override;
-    bool UseRTP() const override;
-    uint32_t StoredPublicAddress() const override { return fPublicAddress; }
-    void StorePublicAddress(uint32_t address) override { fPublicAddress = address; }
-    uint32_t BindAddress() const override;
+    // IConferenceObserver
+    void ConferenceNotice(ENotice kind, std::string_view text) override;
+    void ConferenceFailed(EConferenceEnd reason, std::string_view detail) override;
+    void ConferenceClosed(EConferenceEnd reason, std::string_view detail) override;
 
-    // IRosterContext
-    int ClientTTLSeconds() const override;
-    bool AutoOpenVideo() const override;
-    bool AutoFilterChat() const override;
-    bool TypingIndicator() const override;
-    bool IsChatFiltered(std::string_view name) const override;
-    void AddToChatFilter(std::string_view name) override;
-    bool LocalSourceIsDefault() const override { return true; }
-    bool IsTypingTo(const CClient& client) const override;
-    uint32_t LoadSortOrder() const override { return 0; }
-    void SaveSortOrder(uint32_t) override {}
-
-    // IChatSink
-    void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
-                  std::string_view text) override;
-    void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
-                      std::string_view text) override;
-
+    CConference& fCore;
     std::unique_ptr<CDirectoryUI> fDirectoryUI;
     CReflectList fDirectory;
-    CMaxPacketLength fMaxPacketLength;
-    CConnection* fSession = nullptr;
-    // Closed sessions still draining on their own thread; the window keeps its reference
-    // until the drain let go, so a session always ends on the main thread.
-    std::vector<CConnection*> fDraining;
-    CAppChat* fChat = nullptr;
-    CRosterObservers fRosterObservers;  // the speaker and the chat hear the roster
-    std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
     const IPreferences& fPreferences;
-    uint32_t fPublicAddress = 0;
 
-    // The attempt in progress.
-    bool fConnecting = false;
-    bool fCancelConnecting = false;
-    bool fTimedOut = false;
-    bool fDisconnectSoon = false;
-    bool fClosing = false;
-    bool fSettingsSaved = false;
-    int64_t fConnectStartMs = 0;
-    // What the session had received when last looked at, and when that changed.
-    uint32_t fSeenPackets = 0;
-    int64_t fLastReceiveMs = 0;
+    // The attempt in progress and the session's description.
+    std::string fSessionName;
+    std::string fSessionHost;
     int fConnectTimeout = 0;
+    bool fSettingsSaved = false;
     std::unique_ptr<CDialogHandler> fConnectHandler;
     QString fPendingNotice;
     QPointer<CMessageDialog> fMessageDialog;
+    QPointer<CMessageDialog> fEndNotice;
 
     QLineEdit* fNickname = nullptr;
     CReflectListView* fList = nullptr;

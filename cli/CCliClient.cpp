@@ -22,7 +22,7 @@
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "session/NetUtils.h"
-#include "session/engine/CConnection.h"
+#include "session/engine/CConference.h"
 
 namespace {
 
@@ -51,9 +51,29 @@ JsonLine Participant(std::string_view event, const CClient& client) {
 constexpr int kSpeechRate = 8000;
 constexpr int64_t kAudioQuietMs = 1000;  // no audio this long: the participant stopped
 
+// Why the session ended, as the event stream has always named it.
+const char* ClosedReason(EConferenceEnd reason) {
+    switch (reason) {
+        case EConferenceEnd::kClosedByUser:
+        case EConferenceEnd::kCancelled:
+            return "quit";
+        default:
+            return ConferenceEndName(reason);
+    }
+}
+
 }  // namespace
 
-CCliClient::CCliClient(cli_options_t options) : fOptions(std::move(options)) {}
+CCliClient::CCliClient(cli_options_t options)
+    : fOptions(std::move(options)),
+      fConference(std::make_unique<CConference>(static_cast<IConferenceSettings&>(*this),
+                                                fMaxPacketLength)) {
+    fConference->SetHost(this);
+    fConference->AddObserver(this);
+    fConference->AddRosterObserver(this);
+    // Without a camera the viewing wishes alone (--view-all, view) decide whom we watch.
+    fConference->SetLocalSourceIsDefault(false);
+}
 
 int CCliClient::PrepareAudio(std::string* error) {
     if (!fOptions.sendAudio.empty()) {
@@ -91,6 +111,11 @@ int CCliClient::PrepareAudio(std::string* error) {
 
 CCliClient::~CCliClient() {
     DoStopRepeating();
+    fConference.reset();
+}
+
+CConnection* CCliClient::Session() const {
+    return fConference->Session();
 }
 
 void CCliClient::Emit(const std::string& line) {
@@ -103,11 +128,8 @@ uint32_t CCliClient::BindAddress() const {
     return fOptions.bindAddress.empty() ? 0 : inet_addr(fOptions.bindAddress.c_str());
 }
 
-int CCliClient::IdleWhileStarting(void* self) {
-    auto* client = static_cast<CCliClient*>(self);
-    if (client->fDisconnect)
-        return 1;
-    return NowMillis() > client->fStartDeadlineMs ? 1 : 0;
+int CCliClient::IdleWhileStarting(int, int) {
+    return fQuitAsked ? 1 : 0;
 }
 
 int CCliClient::Run(CPlainLoop& loop) {
@@ -124,65 +146,73 @@ int CCliClient::Run(CPlainLoop& loop) {
     target.maxSend = fOptions.sendKbps;
     target.maxRecv = fOptions.recvKbps;
 
-    fSession = new CConnection(*this, *this, *this, *this, fMaxPacketLength,
-                               Utf8ToMacRoman(fOptions.nickname), target);
-    fSession->RefAdd();  // ours, besides the session's own
-    fSession->Roster().SetObserver(this);
-    fSession->SetSendMode(0);
-    fVideo = std::make_unique<CCliVideo>(fOptions, [this](const std::string& line) { Emit(line); });
-    if (const std::string error = fVideo->Attach(*fSession); !error.empty())
-        Emit(JsonLine("error").Text("error", error).Finish());
-    if (!fOptions.recordAudio.empty())
-        fSession->Roster().SetAudioDecoderFactory(MakeAudioDecoder);
-    // Talking or listening makes us audio-capable: our records announce the codec we send.
-    if (!fOptions.sendAudio.empty()) {
-        fSession->SetAudioComponent(uint8_t(GetAnnouncedCodec(fOptions.codecSelection)));
-        fSender =
-            std::make_unique<CAudioSender>(*fSession, fOptions.codecSelection, std::move(fSpeech));
-    } else if (!fOptions.recordAudio.empty()) {
-        fSession->SetAudioComponent(uint8_t(kAudioCodecNone));
-    }
-
-    fStartDeadlineMs = NowMillis() + int64_t(fOptions.timeoutSeconds) * 1000;
-    if (fSession->StartSession(IdleWhileStarting, this) != 0) {
-        if (fEndReason.empty())
-            fEndReason = fSession->IsConnected() ? "ended" : "no-answer";
-        Finish(fEndReason);
+    if (fConference->Start(Utf8ToMacRoman(fOptions.nickname), target) != 0)
         return 1;
-    }
-    Emit(JsonLine("connected")
-             .Text("host", fOptions.host)
-             .Text("reflector", fSession->GetRefIPAddr())
-             .Integer("port", fOptions.port)
-             .Integer("conference", fOptions.conferenceId)
-             .Text("local_address", fSession->GetLocalIP())
-             .Integer("local_port", fSession->GetLocalPort())
-             .MacText("nickname", fSession->GetMyNickName())
-             .Finish());
-
     DoStartRepeating(0);
-    while (!fDisconnect)
+    while (!fDisconnect && fConference->HasSession())
         loop.WaitAndRunPass();
-    Finish(fEndReason.empty() ? "quit" : fEndReason);
+    DoStopRepeating();
+    fConference->Close(EConferenceEnd::kClosedByUser);
     return 0;
 }
 
-void CCliClient::Finish(const std::string& reason) {
-    DoStopRepeating();
+void CCliClient::ConferenceCreated(CConnection& session) {
+    fVideo = std::make_unique<CCliVideo>(fOptions, [this](const std::string& line) { Emit(line); });
+    if (const std::string error = fVideo->Attach(session); !error.empty())
+        Emit(JsonLine("error").Text("error", error).Finish());
+    if (!fOptions.recordAudio.empty())
+        session.Roster().SetAudioDecoderFactory(MakeAudioDecoder);
+    // Talking or listening makes us audio-capable: our records announce the codec we send.
+    if (!fOptions.sendAudio.empty()) {
+        session.SetAudioComponent(uint8_t(GetAnnouncedCodec(fOptions.codecSelection)));
+        fSender =
+            std::make_unique<CAudioSender>(session, fOptions.codecSelection, std::move(fSpeech));
+    } else if (!fOptions.recordAudio.empty()) {
+        session.SetAudioComponent(uint8_t(kAudioCodecNone));
+    }
+}
+
+void CCliClient::ConferenceConnected(CConnection& session) {
+    Emit(JsonLine("connected")
+             .Text("host", fOptions.host)
+             .Text("reflector", session.GetRefIPAddr())
+             .Integer("port", fOptions.port)
+             .Integer("conference", fOptions.conferenceId)
+             .Text("local_address", session.GetLocalIP())
+             .Integer("local_port", session.GetLocalPort())
+             .MacText("nickname", session.GetMyNickName())
+             .Finish());
+}
+
+void CCliClient::ConferenceClosing(CConnection&) {
     if (fVideo)
         fVideo->Detach();  // no frame is queued while the session closes
     if (fSender)
         fSender->Stop();  // its threads send through the session
-    if (fSession) {
-        // The close records go out now; the drain that follows runs on its own thread.
-        fSession->Close(true);
-        fSession->RefDel();
-        fSession = nullptr;
+}
+
+void CCliClient::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {
+    if (reason == EConferenceEnd::kCancelled) {
+        Emit(JsonLine("closed").Text("reason", ClosedReason(reason)).Finish());
+        return;
     }
-    Emit(JsonLine("closed").Text("reason", reason).Finish());
+    std::string error = std::string("could not join: ") + ConferenceEndName(reason);
+    if (!detail.empty())
+        error += ": " + MacRomanToUtf8(detail);
+    Emit(JsonLine("error").Text("error", error).Text("reason", ConferenceEndName(reason)).Finish());
+    Emit(JsonLine("closed").Text("reason", ClosedReason(reason)).Finish());
+}
+
+void CCliClient::ConferenceClosed(EConferenceEnd reason, std::string_view) {
+    fDisconnect = true;
+    Emit(JsonLine("closed").Text("reason", ClosedReason(reason)).Finish());
 }
 
 void CCliClient::PostCommand(std::string line) {
+    if (line == "quit") {
+        fQuitAsked = true;
+        fConference->Cancel();
+    }
     {
         std::lock_guard<std::mutex> lock(fCommandsLock);
         fCommands.push_back(std::move(line));
@@ -208,8 +238,11 @@ void CCliClient::DoSpendTime() {
 }
 
 void CCliClient::PollAudio() {
+    CConnection* session = Session();
+    if (!session)
+        return;
     // Our talk starts once somebody listens, so that none of it is spoken to nobody.
-    if (fSender && fSender->GetStartMs() == 0 && fSession->HasListeners()) {
+    if (fSender && fSender->GetStartMs() == 0 && session->HasListeners()) {
         if (fSender->Start() != 0) {
             Emit(JsonLine("error")
                      .Text("error",
@@ -235,7 +268,7 @@ void CCliClient::PollAudio() {
     }
 
     const int64_t now = NowMillis();
-    fSession->Roster().ForEach([&](CClient& client) {
+    session->Roster().ForEach([&](CClient& client) {
         heard_t& heard = fHeard[client.GetAddress()];
         if (client.GetAudioDatagrams() != heard.datagrams) {
             heard.datagrams = client.GetAudioDatagrams();
@@ -286,24 +319,25 @@ void CCliClient::Obey(const std::string& command) {
     const size_t space = command.find(' ');
     const std::string verb = command.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
-    if (verb.empty())
+    CConnection* session = Session();
+    if (verb.empty() || !session)
         return;
     if (verb == "quit") {
         fDisconnect = true;
     } else if (verb == "chat") {
-        fSession->SendChat(nullptr, Utf8ToMacRoman(rest));
+        session->SendChat(nullptr, Utf8ToMacRoman(rest));
     } else if (verb == "private") {
         const size_t nameEnd = rest.find(' ');
         const std::string name = Utf8ToMacRoman(rest.substr(0, nameEnd));
         const std::string text = nameEnd == std::string::npos ? "" : rest.substr(nameEnd + 1);
-        CClient* recipient = fSession->Roster().FindByName(name);
+        CClient* recipient = session->Roster().FindByName(name);
         if (!recipient) {
             Emit(JsonLine("error")
                      .Text("error", "no participant called " + rest.substr(0, nameEnd))
                      .Finish());
             return;
         }
-        fSession->SendChat(recipient, Utf8ToMacRoman(text));
+        session->SendChat(recipient, Utf8ToMacRoman(text));
     } else if (verb == "stats") {
         EmitStats();
     } else if (fVideo && fVideo->Obey(verb, rest)) {
@@ -313,10 +347,11 @@ void CCliClient::Obey(const std::string& command) {
 }
 
 void CCliClient::EmitStats() {
-    const netstat_t stats = fSession->GetNetStats();
-    CRateControl& rates = fSession->RateControl();
+    CConnection* session = Session();
+    const netstat_t stats = session->GetNetStats();
+    CRateControl& rates = session->RateControl();
     Emit(JsonLine("stats")
-             .Integer("participants", int64_t(fSession->Roster().Count()))
+             .Integer("participants", int64_t(session->Roster().Count()))
              .Integer("sent_packets", stats.sentPackets)
              .Integer("sent_bytes", stats.sentBytes)
              .Integer("recv_packets", stats.recvPackets)
@@ -326,34 +361,19 @@ void CCliClient::EmitStats() {
              .Number("max_send_kbps", rates.GetMaxSend())
              .Number("send_loss", stats.sendLoss)
              .Number("recv_loss", stats.recvLoss)
-             .Integer("rtt_ms", fSession->GetRTTmsecs())
+             .Integer("rtt_ms", session->GetRTTmsecs())
              .Integer("retransmissions", stats.retransmissions)
              .Integer("items_requested", stats.itemsRequested)
-             .Integer("record_version", fSession->GetRecordVersion())
+             .Integer("record_version", session->GetRecordVersion())
              .Finish());
 }
 
-void CCliClient::HostNotFound(std::string_view host) {
-    fEndReason = "host-not-found";
-    Emit(JsonLine("error").Text("error", "host not found: " + std::string(host)).Finish());
-}
-
-void CCliClient::ShowMessage(EMessage kind, std::string_view text) {
-    if (kind == EMessage::kRefusal) {
-        fEndReason = "refused";
+void CCliClient::ConferenceNotice(ENotice kind, std::string_view text) {
+    if (kind == ENotice::kRefusal) {
         Emit(JsonLine("refused").MacText("text", text).Finish());
         return;
     }
     Emit(JsonLine("motd").MacText("text", text).Finish());
-}
-
-void CCliClient::DisconnectSoon() {
-    fDisconnect = true;
-    CRepeaterLoop::Main().Wake();
-}
-
-int CCliClient::AskAddressMismatch(uint32_t, uint32_t) {
-    return 901;
 }
 
 void CCliClient::ClientArrived(CClient& client) {
@@ -406,7 +426,7 @@ void CCliClient::ChatReceived(std::string_view sender, std::optional<std::string
     line.MacText("sender", sender);
     // A private message received names no recipient on the wire: it was for us.
     if (recipient)
-        line.MacText("target", fSession ? fSession->GetMyNickName() : std::string());
+        line.MacText("target", Session() ? Session()->GetMyNickName() : std::string());
     else
         line.Null("target");
     Emit(line.Bool("private", recipient.has_value()).MacText("text", text).Finish());

@@ -10,26 +10,26 @@
 
 #include "cli/CliOptions.h"
 #include "foundation/CPeriodical.h"
-#include "participants/IRosterContext.h"
 #include "participants/IRosterObserver.h"
 #include "session/CMaxPacketLength.h"
-#include "session/engine/IChatSink.h"
-#include "session/engine/ISessionHost.h"
+#include "session/engine/IConferenceHost.h"
+#include "session/engine/IConferenceObserver.h"
+#include "session/engine/IConferenceSettings.h"
 
 class CAudioRecorder;
 class CAudioSender;
 class CCliVideo;
+class CConference;
 class CConnection;
 class CPlainLoop;
 
-// The headless client: one session, driven by commands on standard input, reporting every
-// event as a line of JSON on standard output.
+// The headless client: one conference, driven by commands on standard input, reporting every
+// event as a line of JSON on standard output. Main thread, except PostCommand.
 class CCliClient : public CPeriodical,
-                   private ISessionHost,
-                   private ISessionSettings,
-                   private IRosterContext,
-                   private IRosterObserver,
-                   private IChatSink {
+                   private IConferenceHost,
+                   private IConferenceObserver,
+                   private IConferenceSettings,
+                   private IRosterObserver {
 public:
     explicit CCliClient(cli_options_t options);
     ~CCliClient() override;
@@ -39,7 +39,8 @@ public:
     // Joins, runs until quit, end of input or the session ends; the exit status.
     int Run(CPlainLoop& loop);
 
-    // Any thread: a command line from standard input.
+    // Any thread: a command line from standard input. "quit" also makes a start in progress
+    // give up at once.
     void PostCommand(std::string line);
 
     void DoSpendTime() override;
@@ -48,37 +49,41 @@ private:
     void Emit(const std::string& line);
     void Obey(const std::string& command);
     void EmitStats();
-    void Finish(const std::string& reason);
     void PollAudio();
     void ReportHeard(CClient& client, const char* state);
     std::string RecordingPath(const CClient& client) const;
 
-    // ISessionHost
-    void HostNotFound(std::string_view host) override;
-    void ShowMessage(EMessage kind, std::string_view text) override;
-    void DisconnectSoon() override;
-    int AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress) override;
+    // IConferenceHost
+    int IdleWhileStarting(int elapsedSeconds, int timeoutSeconds) override;
+    int AskAddressMismatch(uint32_t, uint32_t, std::string_view) override {
+        return kAnswerCancel;  // nobody to ask: keep our address
+    }
 
-    // ISessionSettings
-    int PacketSize() const override { return 1472; }
+    // IConferenceObserver
+    void ConferenceCreated(CConnection& session) override;
+    void ConferenceConnected(CConnection& session) override;
+    void ConferenceNotice(ENotice kind, std::string_view text) override;
+    void ConferenceClosing(CConnection& session) override;
+    void ConferenceFailed(EConferenceEnd reason, std::string_view detail) override;
+    void ConferenceClosed(EConferenceEnd reason, std::string_view detail) override;
+    void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
+                  std::string_view text) override;
+    void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
+                      std::string_view text) override;
+
+    // IConferenceSettings: the preferences' defaults, and what the command line chose.
+    int PacketSize() const override { return fOptions.packetSize; }
     bool FixAddressMismatch() const override { return false; }
     bool UseRTP() const override { return false; }
     uint32_t StoredPublicAddress() const override { return 0; }
     void StorePublicAddress(uint32_t) override {}
     uint32_t BindAddress() const override;
-
-    // IRosterContext
+    int ConnectionTimeoutSeconds() const override { return fOptions.timeoutSeconds; }
+    int SessionTimeoutSeconds() const override { return 0; }  // the reflector may go quiet
     int ClientTTLSeconds() const override { return fOptions.ttlSeconds; }
     bool AutoOpenVideo() const override { return fOptions.viewAll; }
     bool AutoFilterChat() const override { return false; }
     bool TypingIndicator() const override { return false; }
-    bool IsChatFiltered(std::string_view) const override { return false; }
-    void AddToChatFilter(std::string_view) override {}
-    // Without a camera the viewing wishes alone (--view-all, view) decide whom we watch.
-    bool LocalSourceIsDefault() const override { return false; }
-    bool IsTypingTo(const CClient&) const override { return false; }
-    uint32_t LoadSortOrder() const override { return 0; }
-    void SaveSortOrder(uint32_t) override {}
 
     // IRosterObserver
     void ClientArrived(CClient& client) override;
@@ -86,21 +91,15 @@ private:
     void ClientLeaving(CClient& client, ELeave reason) override;
     void RosterSorted(const std::vector<CClient*>&) override {}
 
-    // IChatSink
-    void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
-                  std::string_view text) override;
-    void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
-                      std::string_view text) override;
-
-    static int IdleWhileStarting(void* self);
+    // The session while it runs (the conference's), else null.
+    CConnection* Session() const;
 
     cli_options_t fOptions;
     CMaxPacketLength fMaxPacketLength;
-    CConnection* fSession = nullptr;
+    std::unique_ptr<CConference> fConference;
     CPlainLoop* fLoop = nullptr;
-    int64_t fStartDeadlineMs = 0;
-    std::string fEndReason;
-    std::atomic<bool> fDisconnect{false};
+    std::atomic<bool> fQuitAsked{false};  // set by PostCommand's thread
+    bool fDisconnect = false;
 
     std::unique_ptr<CCliVideo> fVideo;
 

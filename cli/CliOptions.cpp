@@ -88,6 +88,8 @@ std::string CliUsage() {
            "  --bind ADDRESS         local IPv4 address to use (several clients on one host)\n"
            "  --timeout SECONDS      give up when the reflector does not answer (default 30)\n"
            "  --ttl SECONDS          drop participants silent this long (default 30)\n"
+           "  --packet-size BYTES    largest datagram to send, 400..1500 (default 550;\n"
+           "                         above 1472 counts as 1472)\n"
            "  --send-audio FILE.wav  talk: speech from a 16-bit or float wave file at 8000 Hz\n"
            "                         (channels are mixed), sent in real time from the moment\n"
            "                         a participant listens; needs --codec\n"
@@ -148,6 +150,10 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
             if (!ParseInt(value, 1, 3600, number))
                 return refuse(option + " wants seconds from 1 to 3600");
             (option == "--timeout" ? options.timeoutSeconds : options.ttlSeconds) = int(number);
+        } else if (option == "--packet-size") {
+            if (!ParseInt(value, 400, 1500, number))
+                return refuse("--packet-size wants bytes from 400 to 1500");
+            options.packetSize = int(number);
         } else if (option == "--send-audio" || option == "--record-audio") {
             if (value.empty())
                 return refuse(option + " wants a " +

@@ -16,6 +16,7 @@ struct cli_options_t {
     std::string bindAddress;  // dotted; empty = any
     int timeoutSeconds = 30;  // to the first datagram from the reflector
     int ttlSeconds = 30;      // silence after which a participant is dropped
+    int packetSize = 550;     // the largest datagram sent, as the preference's default
     std::string sendAudio;    // wave file of speech to talk, empty = none
     int codecSelection = -1;  // audio codec id to send with; -1 = not given
     std::string recordAudio;  // folder for the participants' recordings, empty = none

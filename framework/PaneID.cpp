@@ -1,10 +1,19 @@
 #include "framework/PaneID.h"
 
+#include <QLabel>
+
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 
 QString PaneIDName(PaneIDT id) {
     return MacRomanToQString(FourCharCodeToText(id));
+}
+
+QLabel* MakePlainLabel(PaneIDT id) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    SetPaneID(label, id);
+    return label;
 }
 
 void SetPaneID(QWidget* pane, PaneIDT id) {

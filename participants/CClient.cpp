@@ -223,9 +223,13 @@ void CClient::PacketAccounting(uint16_t length) {
 }
 
 void CClient::SetViewingWish(bool wish) {
-    if (wish == fViewingWish)
-        return;
-    fViewingWish = wish;
+    {
+        // The session thread reads the wish for our announcements under the roster's lock.
+        CStMutex lock(fRoster.GetLock());
+        if (wish == fViewingWish)
+            return;
+        fViewingWish = wish;
+    }
     NotifyChanged();
 }
 

@@ -19,7 +19,9 @@ void CChatFilter::Load() {
     std::vector<uint8_t> block;
     if (fStore.Read(kSettingsKey, &block) != 0 && fLegacy.GetHandle(kFilterItem, &block) != 0)
         block.clear();
-    fNames = ParseUserNames(block);
+    std::vector<user_name_t> names = ParseUserNames(block);
+    std::lock_guard lock(fLock);
+    fNames = std::move(names);
 }
 
 int CChatFilter::Save() {
@@ -35,6 +37,7 @@ int CChatFilter::Save() {
 }
 
 bool CChatFilter::Contains(std::string_view name) const {
+    std::lock_guard lock(fLock);
     return std::any_of(fNames.begin(), fNames.end(), [name](const user_name_t& entry) {
         return NamesEqual(UserNameText(entry), name);
     });
@@ -44,14 +47,21 @@ void CChatFilter::Add(std::string_view name) {
     name = name.substr(0, kUserNameMaxLength);
     if (Contains(name))
         return;
-    fNames.push_back(MakeUserName(name));
+    {
+        std::lock_guard lock(fLock);
+        fNames.push_back(MakeUserName(name));
+    }
     Save();
 }
 
 void CChatFilter::Remove(std::string_view name) {
     name = name.substr(0, kUserNameMaxLength);
-    std::erase_if(
-        fNames, [name](const user_name_t& entry) { return NamesEqual(UserNameText(entry), name); });
+    {
+        std::lock_guard lock(fLock);
+        std::erase_if(fNames, [name](const user_name_t& entry) {
+            return NamesEqual(UserNameText(entry), name);
+        });
+    }
     Save();
 }
 
@@ -84,7 +94,11 @@ bool CChatFilter::Edit() {
     std::vector<user_name_t> names = fNames;
     if (!fEditor(&names))
         return false;
-    fNames = ParseUserNames(SerialiseUserNames(names));
+    names = ParseUserNames(SerialiseUserNames(names));
+    {
+        std::lock_guard lock(fLock);
+        fNames = std::move(names);
+    }
     Save();
     return true;
 }

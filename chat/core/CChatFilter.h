@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,9 @@ class CPreferences;
 
 // The participants whose chat is silenced: neither shown nor logged. Kept in the preference
 // store (kFilterSettings) and the legacy settings file (HNDL FILT), both written on every
-// change. Used on the main thread.
+// change. Changed on the main thread only; IsFiltered may be asked from any thread (the
+// session thread announces whose chat we accept), so the list is read and changed under its
+// lock.
 class CChatFilter : public IChatFilterQuery {
 public:
     static constexpr const char* kSettingsKey = "kFilterSettings";
@@ -41,6 +44,7 @@ public:
     bool Edit();
     void SetEditor(NameListEditor editor) { fEditor = std::move(editor); }
 
+    // Main thread only.
     const std::vector<user_name_t>& Names() const { return fNames; }
 
 private:
@@ -48,6 +52,7 @@ private:
 
     CPrefStore& fStore;
     CPreferences& fLegacy;
+    mutable std::mutex fLock;  // guards fNames against readers on other threads
     std::vector<user_name_t> fNames;
     NameListEditor fEditor;
 };

@@ -120,13 +120,18 @@ int CConnection::Resolve(idle_func_t idle, void* argument) {
 }
 
 int CConnection::StartSession(idle_func_t idle, void* argument) {
-    if (Resolve(idle, argument) != 0)
+    fStartFailure = EConferenceEnd::kNone;
+    if (Resolve(idle, argument) != 0) {
+        fStartFailure = EConferenceEnd::kHostNotFound;
         return -1;
+    }
 
     uint32_t interfaceAddress = fSettings.BindAddress();
     if (interfaceAddress == 0 &&
-        getinterfaceaddressbydest(fReflectorAddress, &interfaceAddress, idle, argument) != 0)
+        getinterfaceaddressbydest(fReflectorAddress, &interfaceAddress, idle, argument) != 0) {
+        fStartFailure = EConferenceEnd::kNoInterface;
         return -1;
+    }
     uint16_t localPort = LoopBackAddress(fReflectorAddress) ? kKorvanaPort : 0;
 
     fMismatch.Reset();
@@ -144,16 +149,26 @@ int CConnection::StartSession(idle_func_t idle, void* argument) {
 
     fSockets.SetBindAddress(ntohl(fSettings.BindAddress()));
     fLocalPort = fSockets.BindProtocolSocket(localPort, 50, kFixedPort);
-    // A second client on the same address cannot have the RTP port; RTP is optional there.
-    if (fSockets.BindRtpSocket() != 0 && fSettings.UseRTP())
+    // Without a protocol socket nothing could be sent or heard: a session that went on would
+    // only wait for its time-out.
+    if (fLocalPort.load() == 0) {
+        fStartFailure = EConferenceEnd::kPortInUse;
         return -1;
+    }
+    // A second client on the same address cannot have the RTP port; RTP is optional there.
+    if (fSockets.BindRtpSocket() != 0 && fSettings.UseRTP()) {
+        fStartFailure = EConferenceEnd::kRtpPortTaken;
+        return -1;
+    }
 
     fVersionText = MakeVersionText(fSettings.LanguageTag(), fSettings.SiteAddress());
     fHost.SessionStarted(*this);
 
     if (!StartThread(SessionThread) || !StartThread(OutputQueueThread) ||
-        !StartThread(SendQueueThread))
+        !StartThread(SendQueueThread)) {
+        fStartFailure = EConferenceEnd::kNoResources;
         return -1;
+    }
 
     int result = 0;
     while (!fIntake.IsConnected()) {

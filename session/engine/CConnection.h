@@ -25,6 +25,7 @@
 #include "session/NetUtils.h"
 #include "session/OpenContinue.h"
 #include "session/engine/CChatTransport.h"
+#include "session/engine/ConferenceEnd.h"
 #include "session/engine/ISessionHost.h"
 #include "video/VideoFragmenter.h"
 
@@ -60,6 +61,8 @@ public:
     // Resolves, binds and starts the threads, then waits for the first datagram while
     // calling `idle` every 50 ms; 0 once connected, -1 or `idle`'s nonzero result otherwise.
     int StartSession(idle_func_t idle, void* argument);
+    // Why StartSession failed on its own (kNone when it did not, or when `idle` gave up).
+    EConferenceEnd GetStartFailure() const { return fStartFailure; }
     // Stops everything, sends our close record three times and releases the session's own
     // reference after a 3 s drain — on a new thread when `async`, else before returning.
     void Close(bool async);
@@ -165,6 +168,7 @@ private:
     const std::string fNickname;
     session_target_t fTarget;
 
+    EConferenceEnd fStartFailure = EConferenceEnd::kNone;
     std::atomic<bool> fClosing{false};
     std::atomic<bool> fSendingEnabled{false};
     std::atomic<uint8_t> fSendMode{0};

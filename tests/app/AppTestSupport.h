@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CAppAudio.h"
+#include "app/CAppConference.h"
 #include "app/CAppearanceApp.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/CPortAudioBackend.h"

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kEventMs = 15'000;
 
-QString NoticeText(CReflectWind* main) {
-    CMessageDialog* notice = main->Audio().GetNotice();
+QString NoticeText(TestApp& app) {
+    CMessageDialog* notice = app.GetConference().Audio().GetNotice();
     if (!notice || !notice->isVisible())
         return {};
     return Pane<QLabel>(notice, "TEXT")->text();
@@ -93,23 +93,23 @@ private slots:
             std::vector<std::string> names;
             for (const QString& name : devices)
                 names.push_back(name.toStdString());
-            main->Audio().SetBackendFactory(MemorySpeakers(names));
+            app.GetConference().Audio().SetBackendFactory(MemorySpeakers(names));
         }
 
         for (int connection = 0; connection < 2; ++connection) {
             Connect(main);
             QVERIFY(main->IsConnected());
-            QCOMPARE(main->Audio().IsPlaying(), playing);
-            QTRY_VERIFY_WITH_TIMEOUT(!NoticeText(main).isEmpty(), kEventMs);
-            QVERIFY2(NoticeText(main).contains(expected), qPrintable(NoticeText(main)));
+            QCOMPARE(app.GetConference().Audio().IsPlaying(), playing);
+            QTRY_VERIFY_WITH_TIMEOUT(!NoticeText(app).isEmpty(), kEventMs);
+            QVERIFY2(NoticeText(app).contains(expected), qPrintable(NoticeText(app)));
             // It waits for nobody: the session runs on while it shows, and it comes once.
-            Pane<QPushButton>(main->Audio().GetNotice(), "OKAY")->click();
-            QTRY_VERIFY_WITH_TIMEOUT(main->Audio().GetNotice() == nullptr, kEventMs);
+            Pane<QPushButton>(app.GetConference().Audio().GetNotice(), "OKAY")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(app.GetConference().Audio().GetNotice() == nullptr, kEventMs);
             QTest::qWait(1500);
             QVERIFY(main->IsConnected());
-            QVERIFY(main->Audio().GetNotice() == nullptr);
-            main->DoDisconnect(true);
-            QVERIFY(!main->Audio().IsPlaying());
+            QVERIFY(app.GetConference().Audio().GetNotice() == nullptr);
+            main->DoDisconnect();
+            QVERIFY(!app.GetConference().Audio().IsPlaying());
         }
         app.Quit();
         CPref::Delete("key_kAudioOutDev");
@@ -134,11 +134,11 @@ private slots:
         app.Start();
         CReflectWind* main = app.GetMainWind();
         CMemoryAudioBackend* speakers = nullptr;
-        main->Audio().SetBackendFactory(MemorySpeakers({"Desk Speakers"}, &speakers));
+        app.GetConference().Audio().SetBackendFactory(MemorySpeakers({"Desk Speakers"}, &speakers));
         Connect(main);
         QVERIFY(main->IsConnected());
-        QVERIFY(main->Audio().IsPlaying());
-        QVERIFY(main->Audio().GetProblem().empty());
+        QVERIFY(app.GetConference().Audio().IsPlaying());
+        QVERIFY(app.GetConference().Audio().GetProblem().empty());
 
         auto talker =
             StartCliClient(fPort, "talker", 3, {"--send-audio", wave, "--codec", "g711u"});
@@ -158,8 +158,8 @@ private slots:
         talker->WriteLine("quit");
         QCOMPARE(talker->WaitForExit(kEventMs), 0);
         pump.stop();
-        main->DoDisconnect(true);
-        QVERIFY(!main->Audio().IsPlaying());
+        main->DoDisconnect();
+        QVERIFY(!app.GetConference().Audio().IsPlaying());
         app.Quit();
     }
 };

@@ -75,7 +75,7 @@ private slots:
         TestApp app(CRepeaterLoop::Main(), fPreferences);
         app.Start();
         CReflectWind* main = app.GetMainWind();
-        main->Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
+        app.GetConference().Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
         CChatWind* chat = app.GetChatWind();
         QVERIFY(chat && chat->isVisible());
         CChatDisplay* display = chat->GetDisplay();
@@ -132,7 +132,7 @@ private slots:
 
         bob.WriteLine("quit");
         QCOMPARE(bob.WaitForExit(kEventMs), 0);
-        main->DoDisconnect(true);
+        main->DoDisconnect();
         QTRY_VERIFY_WITH_TIMEOUT(
             display->toPlainText().contains(QStringLiteral("<<Disconnected from")), kEventMs);
         app.Quit();

@@ -213,7 +213,7 @@ private slots:
         app.Start();
         CReflectWind* main = app.GetMainWind();
         // A speaker of its own, so the only message is the reflector's.
-        main->Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
+        app.GetConference().Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
         FillEntry(main, QStringLiteral("Test reflector"),
                   QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
         Pane<QPushButton>(main, "CONN")->click();  // returns once connected

@@ -19,6 +19,10 @@ TEST(CliOptions, GoodCommandLines) {
     EXPECT_EQ(parsed.options->sendKbps, 64);
     EXPECT_EQ(parsed.options->ttlSeconds, 5);
     EXPECT_EQ(ParseCliOptions({"--connect", "host"}).options->port, 7648);
+    // Datagrams as small as the packet-size preference's default unless told otherwise.
+    EXPECT_EQ(ParseCliOptions({"--connect", "host"}).options->packetSize, 550);
+    EXPECT_EQ(ParseCliOptions({"--connect", "host", "--packet-size", "1400"}).options->packetSize,
+              1400);
     EXPECT_TRUE(ParseCliOptions({"--help"}).options->help);
 }
 
@@ -93,6 +97,8 @@ TEST(CliOptions, BadCommandLinesSayWhy) {
         {"--connect", "host", "--nickname", "a-name-much-too-long-for-it"},
         {"--connect", "host", "--send-kbps", "fast"},
         {"--connect", "host", "--bind", "localhost"},
+        {"--connect", "host", "--packet-size", "399"},
+        {"--connect", "host", "--packet-size", "1501"},
         {"--connect", "host", "--frobnicate", "1"},
         {"stray"},
         {"--connect", "host", "--send-audio", "talk.wav"},

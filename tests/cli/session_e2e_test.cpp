@@ -1,7 +1,9 @@
 // Real zorvi-cli processes in conferences of the test reflector, over loopback.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -135,6 +137,24 @@ TEST_F(SessionEndToEnd, NoAnswerGivesUpAfterTheTimeout) {
     alice = Client("alice", 2, {"--timeout", "2"});
     EXPECT_FALSE(alice->WaitFor({"\"closed\"", "\"no-answer\""}, kJoinMs).empty());
     EXPECT_EQ(alice->WaitForExit(kEventMs), 1);
+}
+
+// Quitting while a silent reflector is tried ends at once, and the reflector still hears our
+// three close records.
+TEST_F(SessionEndToEnd, QuitWhileTryingASilentReflectorClosesAtOnce) {
+    reflector.WriteLine("silence");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+    alice = Client("alice", 2, {"--timeout", "60"});
+    ASSERT_FALSE(reflector.WaitFor({"\"unanswered\"", "\"type\": 101"}, kJoinMs).empty());
+    const auto asked = std::chrono::steady_clock::now();
+    alice->WriteLine("quit");
+    EXPECT_FALSE(alice->WaitFor({"\"closed\"", "\"quit\""}, 1000).empty());
+    EXPECT_EQ(alice->WaitForExit(1000), 1);  // it never joined
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    const std::vector<std::string> close = {"\"unanswered\"", "\"type\": 101", "\"message\": 6"};
+    for (int i = reflector.Count(close); i < 3; ++i)
+        reflector.WaitFor(close, kEventMs);
+    EXPECT_EQ(reflector.Count(close), 3);
 }
 
 // The reflector reports loss: with 20 % the rate steps down by a tenth per reply (300, 270,

@@ -21,7 +21,8 @@ input:
     recv-cap KBPS             receive cap in rate-control replies
     drop-every N [TYPE]       drop every Nth relayed datagram (of TYPE only)
     drop-none                 stop dropping
-    silence                   stop relaying and answering altogether
+    silence                   stop relaying and answering altogether (what arrives is
+                              still reported as "unanswered")
     send HEX                  send these bytes to every client
     clients                   print the known clients
     quit                      end
@@ -178,6 +179,10 @@ class Reflector:
     # -- receiving -----------------------------------------------------------
     def on_datagram(self, data, addr):
         if self.silent:
+            # Heard but never answered: tests still see what a client sends to a dead reflector.
+            if len(data) >= HDR_LEN:
+                fields = HDR.unpack_from(data, 0)
+                emit(event="unanswered", address=addr[0], type=fields[8] & 0xFFF, message=fields[7])
             return
         if len(data) < HDR_LEN:
             emit(event="short", size=len(data))
