@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/CRefHolder.h"
 #include "foundation/CReference.h"
 #include "video/CodecSettings.h"
 
@@ -60,7 +61,7 @@ public:
     void Close() { RefDel(); }
 
 protected:
-    CGWorld* fImage = nullptr;
+    CRefHolder<CGWorld> fImage;
     IFrameSender* fWindow = nullptr;
     ICodecSettingsRunner* fSettingsRunner = nullptr;
 };
