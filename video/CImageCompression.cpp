@@ -5,6 +5,8 @@
 #include "video/CImageCompressionQT7.h"
 #include "video/CodecCodes.h"
 
+CImageCompression::CImageCompression() = default;
+
 CImageCompression::~CImageCompression() = default;
 
 int CImageCompression::Initialise(IFrameSender* window, CGWorld* image, int quality) {

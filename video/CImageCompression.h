@@ -33,6 +33,8 @@ inline constexpr int kCodecSettingsCancelled = -128;
 // started when sending starts, called once per frame from the main thread.
 class CImageCompression : public CReference {
 public:
+    // Both out of line, where the picture's holder sees CGWorld whole.
+    CImageCompression();
     ~CImageCompression() override;
 
     virtual int Initialise(IFrameSender* window, CGWorld* image, int quality);
