@@ -61,10 +61,10 @@ std::string CAppAudio::OpenSpeaker() {
     unsigned char prefixed[256];
     prefixed[0] = uint8_t(std::min<size_t>(name.size(), 255));
     std::copy_n(name.data(), prefixed[0], prefixed + 1);
-    auto* speaker = new CAudioDevice(*backend, kAudioOutput, name.empty() ? nullptr : prefixed);
+    auto speaker = CRefHolder<CAudioDevice>::Adopt(
+        new CAudioDevice(*backend, kAudioOutput, name.empty() ? nullptr : prefixed));
     if (const int error = speaker->Open(false)) {
         const QString reason = QString::fromStdString(backend->ErrorText(error));
-        speaker->RefDel();
         if (missing)
             return QObject::tr(
                        "The sound output device \"%1\" was not found, and no other "
@@ -84,7 +84,7 @@ std::string CAppAudio::OpenSpeaker() {
     {
         std::lock_guard<std::mutex> guard(fLock);
         fBackend = std::move(backend);
-        fSpeaker = speaker;
+        fSpeaker = std::move(speaker);
     }
     if (missing)
         return QObject::tr("The sound output device \"%1\" was not found; \"%2\" plays instead.")
@@ -119,22 +119,21 @@ void CAppAudio::ShowProblem(CCommander* owner) {
 }
 
 void CAppAudio::Stop() {
-    CAudioDevice* speaker = nullptr;
+    CRefHolder<CAudioDevice> speaker;
     std::unique_ptr<IAudioBackend> backend;
     {
         std::lock_guard<std::mutex> guard(fLock);
         std::swap(speaker, fSpeaker);
         std::swap(backend, fBackend);
     }
-    if (speaker) {
+    if (speaker)
         speaker->Close();
-        speaker->RefDel();
-    }
+    speaker.Reset();  // before the backend it played through goes
 }
 
 bool CAppAudio::IsPlaying() const {
     std::lock_guard<std::mutex> guard(fLock);
-    return fSpeaker != nullptr;
+    return static_cast<bool>(fSpeaker);
 }
 
 void CAppAudio::ClientArrived(CClient& client) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/IAudioCodecSink.h"
+#include "foundation/CRefHolder.h"
 #include "framework/LListener.h"
 #include "participants/IRosterObserver.h"
 
@@ -72,7 +73,7 @@ private:
     BackendFactory fFactory;
     mutable std::mutex fLock;  // guards the speaker against the decoders' threads
     std::unique_ptr<IAudioBackend> fBackend;
-    CAudioDevice* fSpeaker = nullptr;
+    CRefHolder<CAudioDevice> fSpeaker;
     std::string fProblem;
     bool fProblemShown = false;
     QPointer<CMessageDialog> fNotice;

@@ -6,6 +6,7 @@
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "directory/CWebListFetch.h"
+#include "foundation/CRefHolder.h"
 #include "framework/CDialogHandler.h"
 
 namespace {
@@ -67,23 +68,17 @@ int CDirectoryUI::FetchWithNotice(const std::string& url, std::vector<uint8_t>* 
                                QFileDialog::tr("Fetching %1…").arg(QString::fromStdString(url)));
         dialog->AddCancelButton(QString(), QFileDialog::tr("Cancel"));
     }
-    auto* fetch = new CWebListFetch(url);
-    if (fetch->Start() != 0) {
-        fetch->RefDel();
+    const auto fetch = CRefHolder<CWebListFetch>::Adopt(new CWebListFetch(url));
+    if (fetch->Start() != 0)
         return -1;
-    }
     for (;;) {
         const MessageT message = notice.DoDialog();
         const int result = fetch->Poll(body);
-        if (result != 1) {
-            fetch->RefDel();
+        if (result != 1)
             return result == 0 ? 0 : -1;
-        }
         // Giving up leaves the fetch to end on its own thread.
-        if (message == kMessageOK || message == kMessageCancel) {
-            fetch->RefDel();
+        if (message == kMessageOK || message == kMessageCancel)
             return -1;
-        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/CCond.h"
+#include "foundation/CRefHolder.h"
 #include "foundation/WebFetch.h"
 
 namespace {
@@ -41,12 +42,12 @@ void CVersionCheck::StartChecking(bool enabled, const std::string& versionUrl,
     check->DoStartRepeating(kPollSeconds);
     // The worker holds a reference of its own, so the check outlives whichever side ends
     // last.
-    check->RefAdd();
+    auto workers = CRefHolder<CVersionCheck>::Share(check);
     pthread_t thread;
-    if (pthread_create_detached(&thread, &CVersionCheck::Fetch, check) != 0) {
+    if (pthread_create_detached(&thread, &CVersionCheck::Fetch, workers.Get()) == 0)
+        (void)workers.Release();  // Fetch drops it
+    else
         check->fDone = true;
-        check->RefDel();
-    }
 }
 
 bool CVersionCheck::IsChecking() {
@@ -54,13 +55,12 @@ bool CVersionCheck::IsChecking() {
 }
 
 void* CVersionCheck::Fetch(void* self) {
-    auto* check = static_cast<CVersionCheck*>(self);
+    const auto check = CRefHolder<CVersionCheck>::Adopt(static_cast<CVersionCheck*>(self));
     std::vector<uint8_t> body;
     long status = 0;
     if (get_url(check->fUrl.c_str(), &body, kUserAgent, &status) == 0 && status == 200)
         check->fLatest = ParseVersionNumber(body.data(), body.size());
     check->fDone = true;
-    check->RefDel();
     return nullptr;
 }
 

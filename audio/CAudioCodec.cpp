@@ -18,11 +18,7 @@ CAudioCodec::~CAudioCodec() {
 
 void CAudioCodec::SetSink(CAudioSinkSlot* sink) {
     CStMutex guard(fSinkLock);
-    if (sink)
-        sink->RefAdd();
-    if (fSink)
-        fSink->RefDel();
-    fSink = sink;
+    fSink = CRefHolder<CAudioSinkSlot>::Share(sink);
 }
 
 bool CAudioCodec::IsOpen() const {
@@ -98,27 +94,25 @@ int CAudioCodec::StartDecoder() {
 int CAudioCodec::StartWorker(void* (*entry)(void*)) {
     // Set before the thread starts, so a Close right after Open waits for it.
     fThreadRunning = true;
-    RefAdd();
+    auto worker = CRefHolder<CAudioCodec>::Share(this);
     pthread_t thread;
-    if (pthread_create_detached(&thread, entry, this) != 0) {
+    if (pthread_create_detached(&thread, entry, worker.Get()) != 0) {
         fThreadRunning = false;
-        RefDel();
         return -1;
     }
+    (void)worker.Release();  // the entry adopts it
     return 0;
 }
 
 void* CAudioCodec::EncoderEntry(void* codec) {
-    auto* self = static_cast<CAudioCodec*>(codec);
+    const auto self = CRefHolder<CAudioCodec>::Adopt(static_cast<CAudioCodec*>(codec));
     self->RunEncoder();
-    self->RefDel();
     return nullptr;
 }
 
 void* CAudioCodec::DecoderEntry(void* codec) {
-    auto* self = static_cast<CAudioCodec*>(codec);
+    const auto self = CRefHolder<CAudioCodec>::Adopt(static_cast<CAudioCodec*>(codec));
     self->RunDecoder();
-    self->RefDel();
     return nullptr;
 }
 

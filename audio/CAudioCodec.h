@@ -6,6 +6,7 @@
 #include "audio/CRingBuffer.h"
 #include "foundation/CCond.h"
 #include "foundation/CMutex.h"
+#include "foundation/CRefHolder.h"
 #include "foundation/CReference.h"
 
 class CAudioSinkSlot;
@@ -80,7 +81,7 @@ private:
     mutable CMutex fLock;
     CCond fCond;
     CMutex fSinkLock;
-    CAudioSinkSlot* fSink = nullptr;
+    CRefHolder<CAudioSinkSlot> fSink;
     std::atomic<uint32_t> fTimestamp{0};  // only the worker thread advances it
     bool fOpen = false;
     bool fStop = false;

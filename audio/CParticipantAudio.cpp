@@ -9,15 +9,10 @@
 #include "audio/CAudioSinkSlot.h"
 
 CParticipantAudio::CParticipantAudio(DecoderFactory factory, CAudioSinkSlot* sink)
-    : fFactory(std::move(factory)), fSink(sink) {
-    if (fSink)
-        fSink->RefAdd();
-}
+    : fFactory(std::move(factory)), fSink(CRefHolder<CAudioSinkSlot>::Share(sink)) {}
 
 CParticipantAudio::~CParticipantAudio() {
     CleanupAudio();
-    if (fSink)
-        fSink->RefDel();
 }
 
 void CParticipantAudio::SetAudioData(const uint8_t* block, int size) {
@@ -43,11 +38,11 @@ void CParticipantAudio::OpenAudioCodec(int codecId) {
     CStMutex guard(fLock);
     if (fDecoder || !fFactory)
         return;
-    fDecoder = fFactory(fAudioData[0]);
+    fDecoder = CRefHolder<CAudioCodec>::Adopt(fFactory(fAudioData[0]));
     if (!fDecoder)
         return;
     ++fDecodersMade;
-    fDecoder->SetSink(fSink);
+    fDecoder->SetSink(fSink.Get());
     fDecoder->Open();
 }
 
@@ -75,13 +70,12 @@ void CParticipantAudio::CleanupAudioLocked() {
     if (!fDecoder)
         return;
     fDecoder->Close();
-    fDecoder->RefDel();
-    fDecoder = nullptr;
+    fDecoder.Reset();
 }
 
 bool CParticipantAudio::HasDecoder() const {
     CStMutex guard(fLock);
-    return fDecoder != nullptr;
+    return static_cast<bool>(fDecoder);
 }
 
 CAudioCodec* MakeG711Decoder(int codecId) {

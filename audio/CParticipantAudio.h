@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "foundation/CMutex.h"
+#include "foundation/CRefHolder.h"
 
 class CAudioCodec;
 class CAudioSinkSlot;
@@ -44,10 +45,10 @@ private:
     void CleanupAudioLocked();
 
     DecoderFactory fFactory;
-    CAudioSinkSlot* fSink;
+    CRefHolder<CAudioSinkSlot> fSink;
     mutable CMutex fLock;
     uint8_t fAudioData[4] = {31, 0, 0, 0};
-    CAudioCodec* fDecoder = nullptr;
+    CRefHolder<CAudioCodec> fDecoder;
     int fDecodersMade = 0;
 };
 

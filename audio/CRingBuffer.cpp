@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/CRefHolder.h"
+
 CRingBuffer::~CRingBuffer() {
     Close();
 }
@@ -59,8 +61,7 @@ int CRingBuffer::Write(const void* data, int bytes) {
 int CRingBuffer::Read(void* data, int bytes) {
     if (bytes <= 0)
         return 0;
-    RefAdd();
-    CStReference keepAlive(this);
+    const auto keepAlive = CRefHolder<CRingBuffer>::Share(this);
     CStMutex guard(fLock);
     auto* target = static_cast<uint8_t*>(data);
     int copied = 0;

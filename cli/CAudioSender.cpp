@@ -37,12 +37,12 @@ CAudioSender::~CAudioSender() {
 }
 
 int CAudioSender::Start() {
-    fCodec = MakeAudioEncoder(fSelection);
+    fCodec = CRefHolder<CAudioCodec>::Adopt(MakeAudioEncoder(fSelection));
     if (!fCodec)
         return -1;
-    fSink = new CAudioSinkSlot;
+    fSink = CRefHolder<CAudioSinkSlot>::Adopt(new CAudioSinkSlot);
     fSink->Set(this);
-    fCodec->SetSink(fSink);
+    fCodec->SetSink(fSink.Get());
     fTxBuffer.NewTxBuffer(GetTransmitBufferSize(fSelection));
     if (fCodec->Open() != 0) {
         Stop();
@@ -57,16 +57,12 @@ void CAudioSender::Stop() {
     fStop = true;
     if (fTalker.joinable())
         fTalker.join();
-    if (fCodec) {
+    if (fCodec)
         fCodec->Close();
-        fCodec->RefDel();
-        fCodec = nullptr;
-    }
-    if (fSink) {
+    fCodec.Reset();
+    if (fSink)
         fSink->Set(nullptr);
-        fSink->RefDel();
-        fSink = nullptr;
-    }
+    fSink.Reset();
     fTxBuffer.DisposeTxBuffer();
 }
 

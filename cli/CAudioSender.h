@@ -7,6 +7,7 @@
 
 #include "audio/CAudioTxBuffer.h"
 #include "audio/IAudioCodecSink.h"
+#include "foundation/CRefHolder.h"
 
 class CAudioCodec;
 class CAudioSinkSlot;
@@ -47,8 +48,8 @@ private:
     CConnection& fSession;
     const int fSelection;
     std::vector<int16_t> fSamples;
-    CAudioCodec* fCodec = nullptr;
-    CAudioSinkSlot* fSink = nullptr;
+    CRefHolder<CAudioCodec> fCodec;
+    CRefHolder<CAudioSinkSlot> fSink;
     CAudioTxBuffer fTxBuffer;
     std::thread fTalker;
     std::atomic<bool> fStop{false};

@@ -22,8 +22,6 @@ CCliVideoSender::~CCliVideoSender() {
         fCompressor->End();
         fCompressor->Close();
     }
-    if (fImage)
-        fImage->RefDel();
 }
 
 uint32_t CCliVideoSender::GetWireCode() const {
@@ -33,7 +31,8 @@ uint32_t CCliVideoSender::GetWireCode() const {
 std::string CCliVideoSender::Start() {
     if (fSettings.width <= 0 || fSettings.height <= 0 || fSettings.fps <= 0)
         return "no video size or frame rate";
-    fImage = new CGWorld(MakeRect(0, 0, fSettings.height, fSettings.width));
+    fImage =
+        CRefHolder<CGWorld>::Adopt(new CGWorld(MakeRect(0, 0, fSettings.height, fSettings.width)));
     if (!fImage->Initialised())
         return "no memory for the picture";
     fPattern = fSettings.source == "pattern";
@@ -43,7 +42,7 @@ std::string CCliVideoSender::Start() {
         return "cannot read the picture file " + fSettings.source;
 
     fCompressor = CreateImageCompression(fSettings.codecType);
-    fCompressor->Initialise(this, fImage, Menu2Quality(kQualityItem));
+    fCompressor->Initialise(this, fImage.Get(), Menu2Quality(kQualityItem));
     if (fCompressor->Begin() != 0)
         return "the video encoder does not start";
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/CRefHolder.h"
 #include "video/CImageCompression.h"
 
 class CConnection;
@@ -46,7 +47,7 @@ private:
 
     CConnection& fSession;
     settings_t fSettings;
-    CGWorld* fImage = nullptr;
+    CRefHolder<CGWorld> fImage;
     CImageCompression* fCompressor = nullptr;
     bool fPattern = false;
     int fFrameIndex = 0;

@@ -38,6 +38,20 @@ function(zorvi_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZORVI_BUILD_DIR=${PROJECT_BINARY_DIR};ZORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
+  if("tsan" IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY ZORVI_TSAN_TARGETS ${name})
+  endif()
+endfunction()
+
+# Adds the label tsan to tests made by zorvi_test (named as their targets), so the tsan preset
+# builds and runs them under ThreadSanitizer. Names of tests this build leaves out are skipped.
+function(zorvi_tsan_tests)
+  foreach(name ${ARGN})
+    if(TEST ${name})
+      set_property(TEST ${name} APPEND PROPERTY LABELS tsan)
+      set_property(GLOBAL APPEND PROPERTY ZORVI_TSAN_TARGETS ${name})
+    endif()
+  endforeach()
 endfunction()
 
 # Fuzz targets: with libFuzzer they run their corpus and then fuzz for a bounded time;

@@ -9,6 +9,16 @@ if(ZORVI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a build with AddressSanitizer. -O1 keeps the threaded tests
+# quick enough while the reports still point at the right lines.
+if(ZORVI_TSAN)
+  if(ZORVI_SANITIZE OR ZORVI_LIBFUZZER)
+    message(FATAL_ERROR "ZORVI_TSAN excludes ZORVI_SANITIZE and ZORVI_LIBFUZZER")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Coverage feedback for the fuzz targets reaches into every library they drive.
 if(ZORVI_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)

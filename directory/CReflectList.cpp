@@ -72,10 +72,7 @@ CReflectList::~CReflectList() {
 }
 
 void CReflectList::ReleaseDatabase() {
-    if (!fDb)
-        return;
-    fDb->RefDel();
-    fDb = nullptr;
+    fDb.Reset();
 }
 
 bool CReflectList::HasDatabase() const {
@@ -100,7 +97,7 @@ std::string CReflectList::HomeReflectorHost() {
 int CReflectList::LoadReflectors(const char* path) {
     ReleaseDatabase();
     Resize(0);
-    fDb = new Cdb(path, O_RDWR | O_CREAT, 0600, Cdb::kBTree, nullptr);
+    fDb = CRefHolder<Cdb>::Adopt(new Cdb(path, O_RDWR | O_CREAT, 0600, Cdb::kBTree, nullptr));
     AddBuiltInEntries();
 
     reflector_t record;

@@ -10,6 +10,7 @@
 #include "directory/IReflectListView.h"
 #include "directory/ReflectorRecord.h"
 #include "foundation/CArray.h"
+#include "foundation/CRefHolder.h"
 
 class Cdb;
 
@@ -96,5 +97,5 @@ private:
 
     IReflectListOwner* fOwner;
     IReflectListUI* fUI;
-    Cdb* fDb = nullptr;
+    CRefHolder<Cdb> fDb;
 };

@@ -4,25 +4,25 @@
 #include <utility>
 
 #include "directory/ReflectorListFetch.h"
+#include "foundation/CRefHolder.h"
 
 CWebListFetch::CWebListFetch(std::string url) : fUrl(std::move(url)) {}
 
 int CWebListFetch::Start() {
-    RefAdd();
+    auto worker = CRefHolder<CWebListFetch>::Share(this);
     pthread_t thread;
-    const int error = pthread_create_detached(&thread, Run, this);
-    if (error != 0) {
-        {
-            CStMutex locked(fLock);
-            fFinished = true;
-        }
-        RefDel();
+    const int error = pthread_create_detached(&thread, Run, worker.Get());
+    if (error == 0) {
+        (void)worker.Release();  // Run adopts it
+    } else {
+        CStMutex locked(fLock);
+        fFinished = true;
     }
     return error;
 }
 
 void* CWebListFetch::Run(void* self) {
-    auto* fetch = static_cast<CWebListFetch*>(self);
+    const auto fetch = CRefHolder<CWebListFetch>::Adopt(static_cast<CWebListFetch*>(self));
     std::vector<uint8_t> body;
     const int result = FetchReflectorList(fetch->fUrl, &body);
     {
@@ -32,7 +32,6 @@ void* CWebListFetch::Run(void* self) {
         fetch->fFinished = true;
         fetch->fDone.Signal();
     }
-    fetch->RefDel();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/CClock.h"
+#include "foundation/CRefHolder.h"
 #include "foundation/CScheduledTask.h"
 
 namespace {
@@ -78,10 +79,11 @@ int64_t CScheduler::DoRunTasks() {
         // A task whose last reference is gone is being destroyed: leave it alone.
         if (!task || !task->TryRefAdd())
             continue;
-        if (task->GetSleepTime() <= 0)
-            task->RunTask();
-        sleepMs = std::min(sleepMs, task->GetSleepTime());
-        task->RefDel();  // may delete the task, which takes itself off the list
+        // Dropping it may delete the task, which takes itself off the list.
+        const auto held = CRefHolder<CScheduledTask>::Adopt(task);
+        if (held->GetSleepTime() <= 0)
+            held->RunTask();
+        sleepMs = std::min(sleepMs, held->GetSleepTime());
     }
     fPassIndex = -1;
     return sleepMs;

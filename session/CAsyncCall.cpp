@@ -1,5 +1,7 @@
 #include "session/CAsyncCall.h"
 
+#include "foundation/CRefHolder.h"
+
 namespace {
 
 // How long the caller waits for the worker between two calls of its idle function.
@@ -8,24 +10,23 @@ constexpr int kPollMs = 10;
 }  // namespace
 
 void* CAsyncCall::Entry(void* self) {
-    auto* call = static_cast<CAsyncCall*>(self);
+    // The worker's reference; dropping it frees the record if the caller has left.
+    const auto call = CRefHolder<CAsyncCall>::Adopt(static_cast<CAsyncCall*>(self));
     call->Work();
     {
         CStMutex lock(call->fLock);
         call->fDone = true;
         call->fCond.Signal();
     }
-    call->RefDel();  // the worker's reference; frees the record if the caller has left
     return nullptr;
 }
 
 bool CAsyncCall::RunAndWait(idle_func_t idle, void* argument) {
-    RefAdd();
+    auto worker = CRefHolder<CAsyncCall>::Share(this);
     pthread_t thread;
-    if (pthread_create_detached(&thread, &CAsyncCall::Entry, this) != 0) {
-        RefDel();
+    if (pthread_create_detached(&thread, &CAsyncCall::Entry, worker.Get()) != 0)
         return false;
-    }
+    (void)worker.Release();  // Entry adopts it
     for (;;) {
         if (idle && idle(argument) != 0)
             return false;

@@ -20,15 +20,11 @@ void CClientVideo::CleanupGraphics() {
     if (!fDecoder)
         return;
     fHost.SetWindowImage(nullptr);
-    fDecoder->RefDel();
-    fDecoder = nullptr;
+    fDecoder.Reset();
 }
 
 void CClientVideo::CleanFrameBuffer() {
-    if (!fFrameBuffer)
-        return;
-    fFrameBuffer->RefDel();
-    fFrameBuffer = nullptr;
+    fFrameBuffer.Reset();
 }
 
 void CClientVideo::AddVideo(const uint8_t* datagram, size_t size) {
@@ -64,7 +60,8 @@ void CClientVideo::AddVideo(const uint8_t* datagram, size_t size) {
     }
     if (!fFrameBuffer) {
         // Refuses a size of 0 or above the decoder's memory cap.
-        fFrameBuffer = CFrameBuffer::Create(packet.frame_number, packet.frame_size);
+        fFrameBuffer = CRefHolder<CFrameBuffer>::Adopt(
+            CFrameBuffer::Create(packet.frame_number, packet.frame_size));
         if (!fFrameBuffer)
             return;
     }
@@ -77,10 +74,8 @@ void CClientVideo::AddVideo(const uint8_t* datagram, size_t size) {
         return;
     // The buffer leaves the record before decoding, so a decoder failure that cleans up
     // cannot touch it.
-    CFrameBuffer* complete = fFrameBuffer;
-    fFrameBuffer = nullptr;
+    const CRefHolder<CFrameBuffer> complete = std::move(fFrameBuffer);
     DoVideo(complete->GetData(), complete->GetSize());
-    complete->RefDel();
 }
 
 void CClientVideo::SetColorData(const uint8_t* block, size_t length) {
@@ -99,7 +94,7 @@ void CClientVideo::SetColorData(const uint8_t* block, size_t length) {
     if (!fDecoder) {
         fDecoderCode = description.codec;
         fHost.ShowCodecName(fourcc2codec(description.codec));
-        fDecoder = fFactory.CreateDecoder(description.codec);
+        fDecoder = CRefHolder<CVideoCodec>::Adopt(fFactory.CreateDecoder(description.codec));
         if (fDecoder)
             fDecoderCode = fDecoder->GetCode();
     }
@@ -116,7 +111,7 @@ void CClientVideo::SetupVideo() {
         return;
     if (fDecoder->Begin(fDescription.height, fDescription.width) != 0)
         return;
-    fHost.SetWindowImage(fDecoder);
+    fHost.SetWindowImage(fDecoder.Get());
 }
 
 void CClientVideo::DoVideo(const uint8_t* frame, size_t size) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/CRefHolder.h"
 #include "video/TamlinColorData.h"
 
 class CFrameBuffer;
@@ -66,9 +67,9 @@ public:
     void SetColourBalance(int hue, int saturation, int lightness);
 
     const ClientVideoCounters& GetCounters() const { return fCounters; }
-    CVideoCodec* GetDecoder() const { return fDecoder; }
+    CVideoCodec* GetDecoder() const { return fDecoder.Get(); }
     uint32_t GetDecoderCode() const { return fDecoderCode; }
-    const CFrameBuffer* GetFrameBuffer() const { return fFrameBuffer; }
+    const CFrameBuffer* GetFrameBuffer() const { return fFrameBuffer.Get(); }
     bool HasDescription() const { return fHasDescription; }
     const tamlincolordata_t& GetDescription() const { return fDescription; }
     uint32_t GetLastVideoSequence() const { return fLastVideoSequence; }
@@ -77,12 +78,12 @@ public:
 private:
     IClientVideoHost& fHost;
     IVideoDecoderFactory& fFactory;
-    CVideoCodec* fDecoder = nullptr;
+    CRefHolder<CVideoCodec> fDecoder;
     uint32_t fDecoderCode = 0;
     tamlincolordata_t fDescription;
     bool fHasDescription = false;
     uint32_t fLastVideoSequence = 0;
-    CFrameBuffer* fFrameBuffer = nullptr;
+    CRefHolder<CFrameBuffer> fFrameBuffer;
     ClientVideoCounters fCounters;
     int fHue = 0;
     int fSaturation = 0;

@@ -5,18 +5,13 @@
 #include "video/CImageCompressionQT7.h"
 #include "video/CodecCodes.h"
 
-CImageCompression::~CImageCompression() {
-    if (fImage)
-        fImage->RefDel();
-}
+CImageCompression::CImageCompression() = default;
+
+CImageCompression::~CImageCompression() = default;
 
 int CImageCompression::Initialise(IFrameSender* window, CGWorld* image, int quality) {
     fWindow = window;
-    if (image)
-        image->RefAdd();
-    if (fImage)
-        fImage->RefDel();
-    fImage = image;
+    fImage = CRefHolder<CGWorld>::Share(image);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/CRefHolder.h"
 #include "foundation/CReference.h"
 #include "video/CodecSettings.h"
 
@@ -32,6 +33,8 @@ inline constexpr int kCodecSettingsCancelled = -128;
 // started when sending starts, called once per frame from the main thread.
 class CImageCompression : public CReference {
 public:
+    // Both out of line, where the picture's holder sees CGWorld whole.
+    CImageCompression();
     ~CImageCompression() override;
 
     virtual int Initialise(IFrameSender* window, CGWorld* image, int quality);
@@ -60,7 +63,7 @@ public:
     void Close() { RefDel(); }
 
 protected:
-    CGWorld* fImage = nullptr;
+    CRefHolder<CGWorld> fImage;
     IFrameSender* fWindow = nullptr;
     ICodecSettingsRunner* fSettingsRunner = nullptr;
 };

@@ -72,10 +72,10 @@ int CConference::Start(const std::string& nickname, session_target_t target) {
     fDescription = target.description;
     fTypingIndicator = fSettings.TypingIndicator();
 
-    fSession = CRefHolder<CConnection>::Adopt(
+    // The session keeps its construction reference for itself until its drain ends; the
+    // holder shares one of its own.
+    fSession = CRefHolder<CConnection>::Share(
         new CConnection(*this, fSettings, *this, *this, fMaxPacketLength, nickname, target));
-    // The session keeps its construction reference for itself until its drain ends.
-    fSession->RefAdd();
     fSession->SetSendMode(fSendMode);
     fSession->Roster().SetObserver(&fRosterObservers);
     Tell([&](IConferenceObserver& o) { o.ConferenceCreated(*fSession); });

@@ -63,7 +63,7 @@ public:
     // Quitting: closes and waits (bounded) until every closed session has drained.
     void Shutdown();
 
-    CConnection* Session() const { return fSession.get(); }
+    CConnection* Session() const { return fSession.Get(); }
     bool HasSession() const { return static_cast<bool>(fSession); }
     bool IsStarting() const { return fStarting; }
     bool IsConnected() const { return fSession && !fStarting; }

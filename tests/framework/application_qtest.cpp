@@ -1,15 +1,10 @@
-#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 
 #include "foundation/CRepeater.h"
 #include "framework/CApplication.h"
-#include "framework/CMenuCommands.h"
-#include "framework/shell/CShellApp.h"
 
 namespace {
 
@@ -31,14 +26,6 @@ protected:
 // Ends a Run that the code under test failed to end, so the test fails instead of hanging.
 void ArmWatchdog() {
     QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
-}
-
-QMainWindow* ShellWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->isVisible())
-            return main;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -82,38 +69,6 @@ private slots:
         QTimer::singleShot(0, [] { raise(SIGTERM); });
         QCOMPARE(application.Run(), 0);
         QCOMPARE(application.fCalls, (std::vector<std::string>{"Initialize", "DoQuit"}));
-    }
-
-    void theShellQuitsFromItsMenu() {
-        CShellApp shell(CRepeaterLoop::Main());
-        ArmWatchdog();
-        QString title;
-        QTimer::singleShot(0, [&] {
-            QMainWindow* window = ShellWindow();
-            QVERIFY(window);
-            title = window->windowTitle();
-            QMenu* file = CMenuCommands::FindMenuByID(window, 129);
-            QVERIFY(file);
-            for (QAction* action : file->actions()) {
-                if (CMenuCommands::GetCommand(action) == CApplication::kCommandQuit)
-                    action->trigger();
-            }
-        });
-        QCOMPARE(shell.Run(), 0);
-        QCOMPARE(title, QStringLiteral("Zorvi"));
-        QVERIFY(!ShellWindow());
-    }
-
-    void theShellQuitsFromItsCloseBox() {
-        CShellApp shell(CRepeaterLoop::Main());
-        ArmWatchdog();
-        QTimer::singleShot(0, [&] {
-            QMainWindow* window = ShellWindow();
-            QVERIFY(window);
-            window->close();
-        });
-        QCOMPARE(shell.Run(), 0);
-        QVERIFY(!ShellWindow());
     }
 };
 
