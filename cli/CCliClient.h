@@ -84,7 +84,6 @@ private:
     void ClientArrived(CClient& client) override;
     void ClientChanged(CClient& client) override;
     void ClientLeaving(CClient& client, ELeave reason) override;
-    void RosterSorted(const std::vector<CClient*>&) override {}
 
     // IChatSink
     void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,

@@ -12,12 +12,18 @@
 #include "foundation/CPeriodical.h"
 #include "foundation/CRate.h"
 #include "participants/CMessageRegister.h"
+#include "participants/ClientCompare.h"
 #include "session/OpenContinue.h"
 
 class CAudioSinkSlot;
 class CClientList;
 class CClientVideoLink;
 class IRosterContext;
+
+// Payload types that name a participant's RTP sources.
+constexpr uint8_t kRtpAudioPayloadType = 4;
+constexpr uint8_t kRtpVideoPayloadType = 34;
+constexpr uint8_t kRtpVideoPayloadTypeDynamic = 101;
 
 // Per-second figures of one participant, in this order.
 struct clientstats_t {
@@ -32,7 +38,8 @@ struct clientstats_t {
 
 // Everything known about one remote participant, identified by its address: its last
 // announcement, its relation to the local user, version and rates, traffic counters with
-// smoothed rates, and the registers of chat items received from it.
+// smoothed rates, and the registers of chat items received from it. The roster runs its idle
+// task (one periodical for all records, so a large roster costs the main loop nothing extra).
 class CClient : public CPeriodical {
 public:
     CClient(CClientList& roster, IRosterContext& context, uint32_t address);
@@ -59,6 +66,9 @@ public:
     uint32_t GetVideoCodec() const { return fVideoCodec; }
     void SetVideoCodec(uint32_t codec);
     const clientinfo_t& GetStoredInfo() const { return fInfo; }
+    // What the sort orders compare, as of the last change the roster was told of.
+    const client_sort_key_t& SortKey() const { return fSortKey; }
+    client_sort_key_t MakeSortKey() const;
     bool HasVersion() const { return fHasVersion; }
     std::string GetVersionString() const;  // first line; empty without a version block
     std::string GetVersionDescription() const;
@@ -131,13 +141,28 @@ public:
     void DoSpendTime() override;
 
 private:
+    friend class CClientList;
+
     void NotifyChanged();
+    // Tells the roster that fields behind the sort keys or the name may have changed.
+    void KeysChanged();
+    void Heard();
 
     CClientList& fRoster;
     IRosterContext& fContext;
     const uint32_t fAddress;
-    int64_t fJoinedMicros;
+    int64_t fJoinedSeconds;
     int64_t fLastHeardMicros;
+
+    // Kept by the roster: list order (newest first), silence order (longest silent first),
+    // creation serial, and whether the record is in the name index and the ordered view.
+    CClient* fPrev = nullptr;
+    CClient* fNext = nullptr;
+    CClient* fQuieter = nullptr;
+    CClient* fLouder = nullptr;
+    uint64_t fSerial = 0;
+    bool fListed = false;
+    client_sort_key_t fSortKey;
 
     opencontinue_t fRecord{};
     bool fHasDetail = false;

@@ -55,5 +55,4 @@ public:
                                                        : "ended";
         events.push_back("left " + std::string(c.GetUserName()) + " " + why);
     }
-    void RosterSorted(const std::vector<CClient*>&) override {}
 };
