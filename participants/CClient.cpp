@@ -294,6 +294,20 @@ void CClient::DoSpendTime() {
     fDecodeFailureRate.SetValue(fDecodeFailures);
 }
 
+void CClientRate::Sample(int64_t elapsedMs) {
+    // Modular difference, so a counter that wraps around still gives the right step.
+    const int32_t step = int32_t(uint32_t(fCurrent) - uint32_t(fLastSampled));
+    const double instantaneous = elapsedMs > 0 ? double(step) * 1000.0 / double(elapsedMs) : 0.0;
+    fRate = fWeight * fRate + (1 - fWeight) * instantaneous;
+    fLastSampled = fCurrent;
+}
+
+void CClient::SampleRates(int64_t elapsedMs) {
+    for (CClientRate* rate : {&fBytesRate, &fVideoBytesRate, &fPacketsRate, &fVideoLostRate,
+                              &fFramesRate, &fAbandonedRate, &fDecodeFailureRate})
+        rate->Sample(elapsedMs);
+}
+
 void CClient::NotifyChanged() {
     if (fArrived)
         fRoster.ClientChanged(*this);

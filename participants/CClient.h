@@ -10,7 +10,6 @@
 #include "audio/CParticipantAudio.h"
 
 #include "foundation/CPeriodical.h"
-#include "foundation/CRate.h"
 #include "participants/CMessageRegister.h"
 #include "participants/ClientCompare.h"
 #include "session/OpenContinue.h"
@@ -34,6 +33,23 @@ struct clientstats_t {
     double bytes;
     double videoBytes;
     double decodeFailures;
+};
+
+// A counter's smoothed per-second rate, as CRate computes it, but sampled by the roster's pass
+// for all records at once instead of by a scheduled task of its own: ten thousand
+// participants would otherwise keep seventy thousand tasks in the scheduler. Main thread.
+class CClientRate {
+public:
+    explicit CClientRate(int n) : fWeight((n < 1 ? 0.5 : n - 0.5) / (n < 1 ? 1 : n)) {}
+    void SetValue(int32_t value) { fCurrent = value; }
+    void Sample(int64_t elapsedMs);
+    double GetRate() const { return fRate; }
+
+private:
+    int32_t fCurrent = 0;
+    int32_t fLastSampled = 0;
+    double fRate = 0;
+    double fWeight;
 };
 
 // Everything known about one remote participant, identified by its address: its last
@@ -138,7 +154,9 @@ public:
     // The participant's received video (main thread).
     CClientVideoLink& Video() { return *fVideo; }
 
+    // Copies the counters into the rate meters; SampleRates then moves the meters on.
     void DoSpendTime() override;
+    void SampleRates(int64_t elapsedMs);
 
 private:
     friend class CClientList;
@@ -191,13 +209,13 @@ private:
     uint32_t fVideoSeqAtRecord = 0;
     int32_t fVideoLostSinceRecord = 0;
 
-    CRate fBytesRate{5};
-    CRate fVideoBytesRate{5};
-    CRate fPacketsRate{5};
-    CRate fVideoLostRate{5};
-    CRate fFramesRate{5};
-    CRate fAbandonedRate{5};
-    CRate fDecodeFailureRate{5};
+    CClientRate fBytesRate{5};
+    CClientRate fVideoBytesRate{5};
+    CClientRate fPacketsRate{5};
+    CClientRate fVideoLostRate{5};
+    CClientRate fFramesRate{5};
+    CClientRate fAbandonedRate{5};
+    CClientRate fDecodeFailureRate{5};
 
     std::unique_ptr<CClientVideoLink> fVideo;
 

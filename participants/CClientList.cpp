@@ -343,11 +343,15 @@ void CClientList::DoSpendTime() {
     const uint32_t now = TickCount();
     if (now - fLastRefreshTick < 60)
         return;
+    // The records' idle tasks and rate meters, once a second for all. Records are created
+    // and deleted on this thread only, so the walk needs no lock.
+    const int64_t elapsedMs =
+        fLastRefreshTick == 0 ? 0 : int64_t(now - fLastRefreshTick) * 1000 / 60;
     fLastRefreshTick = now;
-    // Records are created and deleted on this thread only, so the walk needs no lock; their
-    // rate meters have their own.
-    for (CClient* client = fHead; client; client = client->fNext)
+    for (CClient* client = fHead; client; client = client->fNext) {
         client->DoSpendTime();
+        client->SampleRates(elapsedMs);
+    }
     if (now - fLastExpiryTick >= 180)
         ExpirePass();
 }
