@@ -66,7 +66,7 @@ void CClient::KeysChanged() {
 
 client_sort_key_t CClient::MakeSortKey() const {
     client_sort_key_t key;
-    key.foldedName = FoldName(GetUserName());
+    key.foldedName = folded_name_t(FoldName(GetUserName()));
     key.address = ntohl(fAddress);
     key.codec = ClientCodecCode(this);
     key.viewers = GetViewerValue();

@@ -11,11 +11,15 @@
 #include "participants/IRosterView.h"
 #include "video/ColorPacket.h"
 
-bool CClientList::row_less_t::operator()(const CClient* a, const CClient* b) const {
-    const int order = CompareKeys(*this->order, a->fSortKey, b->fSortKey);
+bool CClientList::row_less_t::operator()(const row_t& a, const row_t& b) const {
+    const int order = CompareKeys(*this->order, a.key, b.key);
     if (order != 0)
         return order < 0;
-    return a->fSortKey.address < b->fSortKey.address;
+    return a.key.address < b.key.address;
+}
+
+CClientList::row_t CClientList::RowOf(CClient& client) {
+    return {client.fSortKey, &client};
 }
 
 CClientList::CClientList(IRosterContext& context)
@@ -273,7 +277,7 @@ void CClientList::RebuildRows() {
     fRows = std::make_unique<ordered_rows_t>(row_less_t{&fSortOrder});
     for (CClient* client = fHead; client; client = client->fNext) {
         if (client->fListed)
-            fRows->insert(client);
+            fRows->insert(RowOf(*client));
     }
 }
 
@@ -295,7 +299,9 @@ std::vector<CClient*> CClientList::SortedClients() {
     CStMutex lock(fLock);
     std::vector<CClient*> sorted;
     if (fRows) {
-        sorted.assign(fRows->begin(), fRows->end());
+        sorted.reserve(fRows->size());
+        for (const row_t& row : *fRows)
+            sorted.push_back(row.client);
         return sorted;
     }
     sorted.reserve(fCount.load());
@@ -303,7 +309,10 @@ std::vector<CClient*> CClientList::SortedClients() {
         if (client->fListed)
             sorted.push_back(client);
     }
-    std::sort(sorted.begin(), sorted.end(), row_less_t{&fSortOrder});
+    const row_less_t less{&fSortOrder};
+    std::sort(sorted.begin(), sorted.end(), [&less](CClient* a, CClient* b) {
+        return less({a->fSortKey, a}, {b->fSortKey, b});
+    });
     return sorted;
 }
 
@@ -368,10 +377,11 @@ void CClientList::ClientArrived(CClient& client) {
     client.SetArrived();
     client.fSortKey = client.MakeSortKey();
     client.fListed = true;
-    fByName.emplace(client.fSortKey.foldedName, &client);
+    fByName.emplace(client.fSortKey.foldedName.View(), &client);
     if (fRows) {
-        fRows->insert(&client);
-        fView->RowInserted(fRows->order_of_key(&client), client);
+        const row_t row = RowOf(client);
+        fRows->insert(row);
+        fView->RowInserted(fRows->order_of_key(row), client);
     }
     if (fObserver)
         fObserver->ClientArrived(client);
@@ -408,25 +418,27 @@ void CClientList::ClientKeysChanged(CClient& client) {
         return;
     }
     if (key.foldedName != client.fSortKey.foldedName) {
-        auto [first, last] = fByName.equal_range(client.fSortKey.foldedName);
+        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
         for (auto it = first; it != last; ++it) {
             if (it->second == &client) {
                 fByName.erase(it);
                 break;
             }
         }
-        fByName.emplace(key.foldedName, &client);
+        fByName.emplace(key.foldedName.View(), &client);
     }
     if (!fRows) {
         client.fSortKey = std::move(key);
         return;
     }
     // Out of the order with its old key, back in with the new one.
-    const size_t from = fRows->order_of_key(&client);
-    fRows->erase(&client);
+    const row_t old = RowOf(client);
+    const size_t from = fRows->order_of_key(old);
+    fRows->erase(old);
     client.fSortKey = std::move(key);
-    fRows->insert(&client);
-    const size_t to = fRows->order_of_key(&client);
+    const row_t row = RowOf(client);
+    fRows->insert(row);
+    const size_t to = fRows->order_of_key(row);
     if (from != to)
         fView->RowMoved(from, to, client);
 }
@@ -458,10 +470,11 @@ void CClientList::ClientSourcesChanged(CClient& client, uint32_t audioBefore,
 void CClientList::Remove(CClient& client, IRosterObserver::ELeave reason) {
     if (client.fListed) {
         if (fRows) {
-            fView->RowRemoved(fRows->order_of_key(&client), client);
-            fRows->erase(&client);
+            const row_t row = RowOf(client);
+            fView->RowRemoved(fRows->order_of_key(row), client);
+            fRows->erase(row);
         }
-        auto [first, last] = fByName.equal_range(client.fSortKey.foldedName);
+        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
         for (auto it = first; it != last; ++it) {
             if (it->second == &client) {
                 fByName.erase(it);

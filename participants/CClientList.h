@@ -123,14 +123,20 @@ public:
     void ClientSourcesChanged(CClient& client, uint32_t audioBefore, uint32_t videoBefore);
 
 private:
-    // Display order on the sort keys, the address breaking every tie, so the order is total.
+    // A row of the ordered view: the participant's sort key copied into the tree's node, so
+    // finding a place reads no record. Ordered on the keys, the address breaking every tie.
+    struct row_t {
+        client_sort_key_t key;
+        CClient* client;
+    };
     struct row_less_t {
         const uint32_t* order;
-        bool operator()(const CClient* a, const CClient* b) const;
+        bool operator()(const row_t& a, const row_t& b) const;
     };
     using ordered_rows_t =
-        __gnu_pbds::tree<CClient*, __gnu_pbds::null_type, row_less_t, __gnu_pbds::rb_tree_tag,
+        __gnu_pbds::tree<row_t, __gnu_pbds::null_type, row_less_t, __gnu_pbds::rb_tree_tag,
                          __gnu_pbds::tree_order_statistics_node_update>;
+    static row_t RowOf(CClient& client);
     using source_index_t = std::unordered_multimap<uint32_t, CClient*>;
 
     void ClientArrived(CClient& client);

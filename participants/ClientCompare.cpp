@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "participants/CClient.h"
 
@@ -13,11 +14,16 @@ int Sign(int64_t value) {
 
 int ByName(const client_sort_key_t& a, const client_sort_key_t& b) {
     // Folded bytes compare as unsigned characters, like CompareNames.
-    const int byName = Sign(a.foldedName.compare(b.foldedName));
+    const int byName = Sign(a.foldedName.View().compare(b.foldedName.View()));
     return byName != 0 ? byName : Sign(int64_t(a.address) - int64_t(b.address));
 }
 
 }  // namespace
+
+folded_name_t::folded_name_t(std::string_view folded) {
+    size = uint8_t(std::min(folded.size(), bytes.size()));
+    std::memcpy(bytes.data(), folded.data(), size);
+}
 
 std::string FoldName(std::string_view name) {
     std::string folded(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,19 @@ using client_compare_t = int (*)(const CClient* a, const CClient* b);
 
 // What the sort orders compare, computed once when a participant's fields change (never during
 // a sort): the name folded to lower case, the address in host order, and so on.
+// A name folded to lower case, held inline so that comparing two keys reads no other memory.
+struct folded_name_t {
+    std::array<char, 20> bytes{};
+    uint8_t size = 0;
+
+    folded_name_t() = default;
+    explicit folded_name_t(std::string_view folded);
+    std::string_view View() const { return {bytes.data(), size}; }
+    bool operator==(const folded_name_t& other) const { return View() == other.View(); }
+};
+
 struct client_sort_key_t {
-    std::string foldedName;
+    folded_name_t foldedName;
     uint32_t address = 0;  // host order
     uint32_t codec = 0;    // ClientCodecCode
     int viewers = 0;       // GetViewerValue
