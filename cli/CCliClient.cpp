@@ -317,6 +317,7 @@ void CCliClient::EmitStats() {
     CRateControl& rates = fSession->RateControl();
     Emit(JsonLine("stats")
              .Integer("participants", int64_t(fSession->Roster().Count()))
+             .Integer("participants_dropped", int64_t(fSession->Roster().GetDroppedRecords()))
              .Integer("sent_packets", stats.sentPackets)
              .Integer("sent_bytes", stats.sentBytes)
              .Integer("recv_packets", stats.recvPackets)
