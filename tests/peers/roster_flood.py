@@ -131,11 +131,7 @@ def main():
                             and e.get("name", e.get("participant")) == o, 20) is None:
                 print(json.dumps({"error": "%s never saw %s" % (cli.nickname, other)}))
                 return 1
-        alice_port = None
-        for _ in range(50):
-            # alice's port: the reflector knows it; a client binds the session port.
-            alice_port = 7648
-            break
+        alice_port = 7648  # a session's protocol socket takes the protocol's port on its address
         rss_before, _ = alice.memory()
 
         flood = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
