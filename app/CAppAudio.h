@@ -61,7 +61,6 @@ private:
     void ClientArrived(CClient& client) override;
     void ClientChanged(CClient&) override {}
     void ClientLeaving(CClient& client, ELeave reason) override;
-    void RosterSorted(const std::vector<CClient*>&) override {}
     // IAudioCodecSink, from the decoders' threads.
     void Play(const int16_t* samples, int bytes) override;
     int Transmit(const uint8_t*, int, uint32_t, bool) override { return 0; }

@@ -85,7 +85,6 @@ public:
     void ClientArrived(CClient& client) override;
     void ClientChanged(CClient&) override {}
     void ClientLeaving(CClient& client, ELeave reason) override;
-    void RosterSorted(const std::vector<CClient*>&) override {}
 
 private:
     void ShowAndLog(std::string_view sender, std::optional<std::string_view> recipient,

@@ -6,10 +6,12 @@
 #include "chat/core/CChatFilter.h"
 #include "chat/ui/CTypingState.h"
 #include "framework/FourCharCode.h"
+#include "participants/CClientList.h"
 
 namespace {
 
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
+constexpr MessageT kMsgFilterChanged = static_cast<MessageT>(FourCC("FILT"));
 
 }  // namespace
 
@@ -36,6 +38,10 @@ void CAppConference::SetNoticeOwner(CCommander* owner) {
 void CAppConference::ListenToMessage(MessageT message, intptr_t) {
     if (message == kMsgPreferencesChanged)
         fMaxPacketLength.SetMaxPacketLength(fSettings.PacketSize());
+    // The roster's filter order and marks follow the chat filter.
+    if (message == kMsgFilterChanged)
+        if (CConnection* session = fCore->Session())
+            session->Roster().ChatFilterChanged();
 }
 
 void CAppConference::ConferenceCreated(CConnection& session) {

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
+#include "settings/CPref.h"
 #include "settings/CPreferences.h"
 #include "settings/IPreferences.h"
 
 namespace {
 
 constexpr uint32_t kPublicAddressItem = PrefCode("EXTA");
+constexpr const char* kParticipantLimitKey = "kParticipantLimit";
 
 }  // namespace
 
@@ -71,4 +73,11 @@ bool CAppConferenceSettings::AutoFilterChat() const {
 
 bool CAppConferenceSettings::TypingIndicator() const {
     return fPreferences.GetTypingIndicator();
+}
+
+size_t CAppConferenceSettings::ParticipantLimit() const {
+    int limit = 0;
+    if (CPref::Read(kParticipantLimitKey, &limit) != 0 || limit < 1)
+        return kDefaultParticipantLimit;
+    return size_t(limit);
 }

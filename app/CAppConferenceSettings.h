@@ -28,6 +28,8 @@ public:
     bool AutoOpenVideo() const override;
     bool AutoFilterChat() const override;
     bool TypingIndicator() const override;
+    // "kParticipantLimit" in the preference store, 1000 unless set.
+    size_t ParticipantLimit() const override;
 
 private:
     const IPreferences& fPreferences;

@@ -352,6 +352,7 @@ void CCliClient::EmitStats() {
     CRateControl& rates = session->RateControl();
     Emit(JsonLine("stats")
              .Integer("participants", int64_t(session->Roster().Count()))
+             .Integer("participants_dropped", int64_t(session->Roster().GetDroppedRecords()))
              .Integer("sent_packets", stats.sentPackets)
              .Integer("sent_bytes", stats.sentBytes)
              .Integer("recv_packets", stats.recvPackets)
@@ -383,6 +384,10 @@ void CCliClient::ClientArrived(CClient& client) {
     auto recorder = std::make_unique<CAudioRecorder>(RecordingPath(client));
     client.GetAudioSink().Set(recorder.get());
     fRecorders[client.GetAddress()] = std::move(recorder);
+}
+
+void CCliClient::ParticipantLimitReached(size_t limit) {
+    Emit(JsonLine("participant-limit").Integer("limit", int64_t(limit)).Finish());
 }
 
 void CCliClient::ClientChanged(CClient& client) {

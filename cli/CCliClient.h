@@ -89,7 +89,7 @@ private:
     void ClientArrived(CClient& client) override;
     void ClientChanged(CClient& client) override;
     void ClientLeaving(CClient& client, ELeave reason) override;
-    void RosterSorted(const std::vector<CClient*>&) override {}
+    void ParticipantLimitReached(size_t limit) override;
 
     // The session while it runs (the conference's), else null.
     CConnection* Session() const;

@@ -1,5 +1,7 @@
 #include "participants/CClient.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +17,6 @@
 
 namespace {
 
-// Payload types that name a participant's RTP sources.
-constexpr uint8_t kRtpAudioPayload = 4;
-constexpr uint8_t kRtpVideoPayload = 34;
-constexpr uint8_t kRtpVideoPayloadDynamic = 101;
-
 // A jump in audio sequence numbers beyond this is a restart, not a loss.
 constexpr uint32_t kAudioLossWindow = 1000;
 
@@ -29,14 +26,14 @@ CClient::CClient(CClientList& roster, IRosterContext& context, uint32_t address)
     : fRoster(roster),
       fContext(context),
       fAddress(address),
-      fJoinedMicros(NowMicros()),
-      fLastHeardMicros(fJoinedMicros),
+      fJoinedSeconds(NowMicros() / 1'000'000),
+      fLastHeardMicros(NowMicros()),
       fViewingWish(context.AutoOpenVideo()),
       fAudioSink(new CAudioSinkSlot),
       fAudio([&roster](int codecId) { return roster.MakeAudioDecoder(codecId); }, fAudioSink) {
     fVideo = std::make_unique<CClientVideoLink>(*this, roster.VideoDecoders());
     fVideo->SetObserver(roster.GetVideoObserver());
-    DoStartRepeating(1.0);
+    fSortKey = MakeSortKey();
 }
 
 CClient::~CClient() {
@@ -58,13 +55,34 @@ int CClient::AddAudio(std::span<const uint8_t> datagram) {
     return fAudio.AddAudio(datagram.data(), datagram.size());
 }
 
-bool CClient::OCIsOld(const opencontinue_t& record) {
+void CClient::Heard() {
     fLastHeardMicros = NowMicros();
+    fRoster.ClientHeard(*this);
+}
+
+void CClient::KeysChanged() {
+    fRoster.ClientKeysChanged(*this);
+}
+
+client_sort_key_t CClient::MakeSortKey() const {
+    client_sort_key_t key;
+    key.foldedName = folded_name_t(FoldName(GetUserName()));
+    key.address = ntohl(fAddress);
+    key.codec = ClientCodecCode(this);
+    key.viewers = GetViewerValue();
+    key.joinedSeconds = fJoinedSeconds;
+    key.version = GetVersionString();
+    key.filtered = ChatIsFiltered();
+    return key;
+}
+
+bool CClient::OCIsOld(const opencontinue_t& record) {
+    Heard();
     return record.version < fRecord.version;
 }
 
 void CClient::SetClientDetail(const opencontinue_t& record) {
-    fLastHeardMicros = NowMicros();
+    Heard();
     const bool firstDetail = !fHasDetail;
     const bool sendModeChanged = fHasDetail && record.send_mode != fRecord.send_mode;
     const std::string oldName(GetUserName());
@@ -87,11 +105,9 @@ void CClient::SetClientDetail(const opencontinue_t& record) {
     std::memcpy(fRecord.name, name, kNameFieldSize);
 
     if (firstDetail)
-        return;  // the roster announces the arrival once the record is applied
-    if (sendModeChanged)
-        fRoster.CheckSortOrder(kSortCodec);
+        return;  // the roster files and announces the arrival once the record is applied
     if (sendModeChanged || oldName != GetUserName()) {
-        fRoster.CheckSortOrder(kSortName);
+        KeysChanged();
         NotifyChanged();
     }
 }
@@ -99,11 +115,14 @@ void CClient::SetClientDetail(const opencontinue_t& record) {
 void CClient::SetClientInfo(const clientinfo_t& entry) {
     const bool viewingChanged = entry.viewing != fInfo.viewing;
     const bool flagsChanged = entry.flags != fInfo.flags;
+    const clientinfo_t before = fInfo;
     fInfo = entry;
     if ((entry.flags & kInfoCloseVideo) && fHasVideoWindow)
         SetHasVideoWindow(false);
+    if (viewingChanged || flagsChanged)
+        fRoster.ClientWishesChanged(*this, before);
     if (viewingChanged)
-        fRoster.CheckSortOrder(kSortViewers);
+        KeysChanged();
     if (viewingChanged || flagsChanged)
         NotifyChanged();
 }
@@ -133,7 +152,7 @@ void CClient::SetVersionData(const versiondata_t& data) {
     fVersion = data;
     fHasVersion = true;
     if (before != GetVersionString()) {
-        fRoster.CheckSortOrder(kSortVersion);
+        KeysChanged();
         NotifyChanged();
     }
 }
@@ -154,21 +173,25 @@ void CClient::SetVideoCodec(uint32_t codec) {
     if (codec == fVideoCodec)
         return;
     fVideoCodec = codec;
-    fRoster.CheckSortOrder(kSortCodec);
+    KeysChanged();
     NotifyChanged();
 }
 
 void CClient::SetSSRC(uint8_t payloadType, uint32_t identifier) {
-    if (payloadType == kRtpAudioPayload)
+    const uint32_t audioBefore = fAudioSSRC;
+    const uint32_t videoBefore = fVideoSSRC;
+    if (payloadType == kRtpAudioPayloadType)
         fAudioSSRC = identifier;
-    if (payloadType == kRtpVideoPayload || payloadType == kRtpVideoPayloadDynamic)
+    if (payloadType == kRtpVideoPayloadType || payloadType == kRtpVideoPayloadTypeDynamic)
         fVideoSSRC = identifier;
+    if (fAudioSSRC != audioBefore || fVideoSSRC != videoBefore)
+        fRoster.ClientSourcesChanged(*this, audioBefore, videoBefore);
 }
 
 uint32_t CClient::GetSSRC(uint8_t payloadType) const {
-    if (payloadType == kRtpAudioPayload)
+    if (payloadType == kRtpAudioPayloadType)
         return fAudioSSRC;
-    if (payloadType == kRtpVideoPayload || payloadType == kRtpVideoPayloadDynamic)
+    if (payloadType == kRtpVideoPayloadType || payloadType == kRtpVideoPayloadTypeDynamic)
         return fVideoSSRC;
     return 0;
 }
@@ -191,7 +214,7 @@ int64_t CClient::GetTTL() const {
 }
 
 int64_t CClient::GetElapsedTime() const {
-    return (NowMicros() - fJoinedMicros) / 1'000'000;
+    return NowMicros() / 1'000'000 - fJoinedSeconds;
 }
 
 std::string CClient::GetElapsedText() const {
@@ -237,14 +260,14 @@ void CClient::SetHasVideoWindow(bool open) {
     if (open == fHasVideoWindow)
         return;
     fHasVideoWindow = open;
-    fRoster.CheckSortOrder(kSortViewers);
+    KeysChanged();
     NotifyChanged();
 }
 
 void CClient::WindowClosed() {
     fHasVideoWindow = false;
     fViewingWish = false;
-    fRoster.CheckSortOrder(kSortViewers);
+    KeysChanged();
     NotifyChanged();
 }
 
@@ -273,6 +296,20 @@ void CClient::DoSpendTime() {
     fFramesRate.SetValue(fFramesDecoded);
     fAbandonedRate.SetValue(fFramesAbandoned);
     fDecodeFailureRate.SetValue(fDecodeFailures);
+}
+
+void CClientRate::Sample(int64_t elapsedMs) {
+    // Modular difference, so a counter that wraps around still gives the right step.
+    const int32_t step = int32_t(uint32_t(fCurrent) - uint32_t(fLastSampled));
+    const double instantaneous = elapsedMs > 0 ? double(step) * 1000.0 / double(elapsedMs) : 0.0;
+    fRate = fWeight * fRate + (1 - fWeight) * instantaneous;
+    fLastSampled = fCurrent;
+}
+
+void CClient::SampleRates(int64_t elapsedMs) {
+    for (CClientRate* rate : {&fBytesRate, &fVideoBytesRate, &fPacketsRate, &fVideoLostRate,
+                              &fFramesRate, &fAbandonedRate, &fDecodeFailureRate})
+        rate->Sample(elapsedMs);
 }
 
 void CClient::NotifyChanged() {

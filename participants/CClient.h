@@ -10,14 +10,19 @@
 #include "audio/CParticipantAudio.h"
 
 #include "foundation/CPeriodical.h"
-#include "foundation/CRate.h"
 #include "participants/CMessageRegister.h"
+#include "participants/ClientCompare.h"
 #include "session/OpenContinue.h"
 
 class CAudioSinkSlot;
 class CClientList;
 class CClientVideoLink;
 class IRosterContext;
+
+// Payload types that name a participant's RTP sources.
+constexpr uint8_t kRtpAudioPayloadType = 4;
+constexpr uint8_t kRtpVideoPayloadType = 34;
+constexpr uint8_t kRtpVideoPayloadTypeDynamic = 101;
 
 // Per-second figures of one participant, in this order.
 struct clientstats_t {
@@ -30,9 +35,27 @@ struct clientstats_t {
     double decodeFailures;
 };
 
+// A counter's smoothed per-second rate, as CRate computes it, but sampled by the roster's pass
+// for all records at once instead of by a scheduled task of its own: ten thousand
+// participants would otherwise keep seventy thousand tasks in the scheduler. Main thread.
+class CClientRate {
+public:
+    explicit CClientRate(int n) : fWeight((n < 1 ? 0.5 : n - 0.5) / (n < 1 ? 1 : n)) {}
+    void SetValue(int32_t value) { fCurrent = value; }
+    void Sample(int64_t elapsedMs);
+    double GetRate() const { return fRate; }
+
+private:
+    int32_t fCurrent = 0;
+    int32_t fLastSampled = 0;
+    double fRate = 0;
+    double fWeight;
+};
+
 // Everything known about one remote participant, identified by its address: its last
 // announcement, its relation to the local user, version and rates, traffic counters with
-// smoothed rates, and the registers of chat items received from it.
+// smoothed rates, and the registers of chat items received from it. The roster runs its idle
+// task (one periodical for all records, so a large roster costs the main loop nothing extra).
 class CClient : public CPeriodical {
 public:
     CClient(CClientList& roster, IRosterContext& context, uint32_t address);
@@ -59,6 +82,9 @@ public:
     uint32_t GetVideoCodec() const { return fVideoCodec; }
     void SetVideoCodec(uint32_t codec);
     const clientinfo_t& GetStoredInfo() const { return fInfo; }
+    // What the sort orders compare, as of the last change the roster was told of.
+    const client_sort_key_t& SortKey() const { return fSortKey; }
+    client_sort_key_t MakeSortKey() const;
     bool HasVersion() const { return fHasVersion; }
     std::string GetVersionString() const;  // first line; empty without a version block
     std::string GetVersionDescription() const;
@@ -128,16 +154,33 @@ public:
     // The participant's received video (main thread).
     CClientVideoLink& Video() { return *fVideo; }
 
+    // Copies the counters into the rate meters; SampleRates then moves the meters on.
     void DoSpendTime() override;
+    void SampleRates(int64_t elapsedMs);
 
 private:
+    friend class CClientList;
+
     void NotifyChanged();
+    // Tells the roster that fields behind the sort keys or the name may have changed.
+    void KeysChanged();
+    void Heard();
 
     CClientList& fRoster;
     IRosterContext& fContext;
     const uint32_t fAddress;
-    int64_t fJoinedMicros;
+    int64_t fJoinedSeconds;
     int64_t fLastHeardMicros;
+
+    // Kept by the roster: list order (newest first), silence order (longest silent first),
+    // creation serial, and whether the record is in the name index and the ordered view.
+    CClient* fPrev = nullptr;
+    CClient* fNext = nullptr;
+    CClient* fQuieter = nullptr;
+    CClient* fLouder = nullptr;
+    uint64_t fSerial = 0;
+    bool fListed = false;
+    client_sort_key_t fSortKey;
 
     opencontinue_t fRecord{};
     bool fHasDetail = false;
@@ -166,13 +209,13 @@ private:
     uint32_t fVideoSeqAtRecord = 0;
     int32_t fVideoLostSinceRecord = 0;
 
-    CRate fBytesRate{5};
-    CRate fVideoBytesRate{5};
-    CRate fPacketsRate{5};
-    CRate fVideoLostRate{5};
-    CRate fFramesRate{5};
-    CRate fAbandonedRate{5};
-    CRate fDecodeFailureRate{5};
+    CClientRate fBytesRate{5};
+    CClientRate fVideoBytesRate{5};
+    CClientRate fPacketsRate{5};
+    CClientRate fVideoLostRate{5};
+    CClientRate fFramesRate{5};
+    CClientRate fAbandonedRate{5};
+    CClientRate fDecodeFailureRate{5};
 
     std::unique_ptr<CClientVideoLink> fVideo;
 

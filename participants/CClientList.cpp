@@ -8,22 +8,36 @@
 #include "participants/CClient.h"
 #include "participants/CClientVideoLink.h"
 #include "participants/IRosterContext.h"
+#include "participants/IRosterView.h"
 #include "video/ColorPacket.h"
 
+bool CClientList::row_less_t::operator()(const row_t& a, const row_t& b) const {
+    const int order = CompareKeys(*this->order, a.key, b.key);
+    if (order != 0)
+        return order < 0;
+    return a.key.address < b.key.address;
+}
+
+CClientList::row_t CClientList::RowOf(CClient& client) {
+    return {client.fSortKey, &client};
+}
+
 CClientList::CClientList(IRosterContext& context)
-    : fContext(context), fLastExpiryTick(TickCount()) {
+    : fContext(context), fLastExpiryTick(TickCount()), fLimit(context.ParticipantLimit()) {
     const uint32_t stored = context.LoadSortOrder();
     if (CompareFunctionFor(stored))
         fSortOrder = stored;
-    DoStartRepeating(1.0);
+    // Every pass: the refresh and expiry passes keep their own pace, and an expiry pass cut
+    // short goes on at the next one.
+    DoStartRepeating(0);
 }
 
 CClientList::~CClientList() {
     DoStopRepeating();
     {
         CStMutex lock(fLock);
-        while (!fClients.empty())
-            RemoveAt(0, IRosterObserver::ELeave::kSessionEnded);
+        while (fHead)
+            Remove(*fHead, IRosterObserver::ELeave::kSessionEnded);
     }
     fContext.SaveSortOrder(fSortOrder);
 }
@@ -44,27 +58,24 @@ void CClientList::UpdateClient(std::span<const uint8_t> datagram) {
     CStMutex lock(fLock);
     const uint32_t address = fixed.header.src_address;
     if (fixed.header.message == kMessageClose) {
-        auto it = std::find_if(fClients.begin(), fClients.end(),
-                               [&](const auto& c) { return c->GetAddress() == address; });
-        if (it == fClients.end())
-            return;
-        RemoveAt(size_t(it - fClients.begin()), IRosterObserver::ELeave::kClosed);
-        UpdateDisplay();
+        if (CClient* leaving = FindClient(address, false))
+            Remove(*leaving, IRosterObserver::ELeave::kClosed);
         return;
     }
 
+    // Beyond the limit a new address is dropped before it can touch the chat filter.
+    CClient* client = FindClient(address, true);
+    if (!client)
+        return;
     // A name never seen before is filtered from the start when the user asked for that.
     if (fContext.AutoFilterChat() && !FindByName(fixed.Name())) {
         if (!fContext.IsChatFiltered(fixed.Name()))
             fContext.AddToChatFilter(fixed.Name());
     }
-
-    CClient* client = FindClient(address, true);
     if (client->OCIsOld(fixed))
         return;
     const bool arriving = !client->HasDetail();
     client->SetClientDetail(fixed);
-    UpdateDisplay();
     if (record->entry)
         client->SetClientInfo(*record->entry);
     if (record->rateReport)
@@ -118,47 +129,89 @@ void CClientList::AddVideo(std::span<const uint8_t> datagram) {
 void CClientList::SetVideoObserver(IVideoFrameObserver* observer) {
     CStMutex lock(fLock);
     fVideoObserver = observer;
-    for (const auto& client : fClients)
+    for (CClient* client = fHead; client; client = client->fNext)
         client->Video().SetObserver(observer);
 }
 
 CClient* CClientList::FindClient(uint32_t address, bool create) {
     CStMutex lock(fLock);
-    for (const auto& client : fClients) {
-        if (client->GetAddress() == address)
-            return client.get();
-    }
+    if (auto found = fByAddress.find(address); found != fByAddress.end())
+        return found->second.get();
     if (!create)
         return nullptr;
-    fClients.insert(fClients.begin(), std::make_unique<CClient>(*this, fContext, address));
-    fDirty = true;
-    return fClients.front().get();
+    if (fCount.load() >= fLimit.load()) {
+        ++fDropped;
+        NoteLimitReached();
+        return nullptr;
+    }
+    auto owned = std::make_unique<CClient>(*this, fContext, address);
+    CClient* client = owned.get();
+    fByAddress.emplace(address, std::move(owned));
+    client->fSerial = fNextSerial++;
+    // Newest at the head of the list, and heard last.
+    client->fNext = fHead;
+    if (fHead)
+        fHead->fPrev = client;
+    fHead = client;
+    client->fQuieter = fLoudest;
+    if (fLoudest)
+        fLoudest->fLouder = client;
+    else
+        fQuietest = client;
+    fLoudest = client;
+    ++fCount;
+    return client;
+}
+
+CClient* CClientList::Newest(source_index_t& index, uint32_t key) {
+    CClient* newest = nullptr;
+    auto [first, last] = index.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (!newest || it->second->fSerial > newest->fSerial)
+            newest = it->second;
+    }
+    return newest;
+}
+
+void CClientList::Unindex(source_index_t& index, uint32_t key, CClient& client) {
+    auto [first, last] = index.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == &client) {
+            index.erase(it);
+            return;
+        }
+    }
 }
 
 CClient* CClientList::FindClientBySSRC(uint8_t payloadType, uint32_t identifier) {
     CStMutex lock(fLock);
-    for (const auto& client : fClients) {
-        if (client->GetSSRC(payloadType) == identifier)
-            return client.get();
-    }
+    if (identifier == 0)
+        return nullptr;
+    // Payload types name the source as CClient::GetSSRC reads them.
+    if (payloadType == kRtpAudioPayloadType)
+        return Newest(fByAudioSource, identifier);
+    if (payloadType == kRtpVideoPayloadType || payloadType == kRtpVideoPayloadTypeDynamic)
+        return Newest(fByVideoSource, identifier);
     return nullptr;
 }
 
 CClient* CClientList::FindByName(std::string_view name) const {
-    for (const auto& client : fClients) {
-        if (client->HasDetail() && client->NameMatches(name))
-            return client.get();
+    CClient* newest = nullptr;
+    auto [first, last] = fByName.equal_range(FoldName(name));
+    for (auto it = first; it != last; ++it) {
+        if (!newest || it->second->fSerial > newest->fSerial)
+            newest = it->second;
     }
-    return nullptr;
+    return newest;
 }
 
 CClient* CClientList::FindMatchingName(const char* prefix, size_t length) const {
     if (!prefix || length == 0)
         return nullptr;
-    for (const auto& client : fClients) {
+    for (CClient* client = fHead; client; client = client->fNext) {
         const std::string_view name = client->GetUserName();
         if (name.size() >= length && std::memcmp(name.data(), prefix, length) == 0)
-            return client.get();
+            return client;
     }
     return nullptr;
 }
@@ -166,27 +219,22 @@ CClient* CClientList::FindMatchingName(const char* prefix, size_t length) const 
 std::vector<clientinfo_t> CClientList::CopyClients() {
     CStMutex lock(fLock);
     std::vector<clientinfo_t> entries;
-    entries.reserve(fClients.size());
-    for (const auto& client : fClients)
+    entries.reserve(fCount.load());
+    for (CClient* client = fHead; client; client = client->fNext)
         entries.push_back(client->GetClientInfo());
     return entries;
 }
 
 int CClientList::CountViewers() {
-    CStMutex lock(fLock);
-    return int(std::count_if(fClients.begin(), fClients.end(),
-                             [](const auto& c) { return c->WantsVideo(); }));
+    return fViewers.load();
 }
 
 int CClientList::CountAudioListeners() {
-    CStMutex lock(fLock);
-    return int(std::count_if(fClients.begin(), fClients.end(),
-                             [](const auto& c) { return c->WantsAudio(); }));
+    return fAudioListeners.load();
 }
 
 size_t CClientList::Count() const {
-    CStMutex lock(fLock);
-    return fClients.size();
+    return fCount.load();
 }
 
 bool CClientList::AccountDatagram(uint32_t address, uint16_t length) {
@@ -198,76 +246,143 @@ bool CClientList::AccountDatagram(uint32_t address, uint16_t length) {
     return true;
 }
 
+bool CClientList::AdmitsSender(uint32_t address) {
+    CStMutex lock(fLock);
+    if (fByAddress.count(address) != 0 || fCount.load() < fLimit.load())
+        return true;
+    ++fDropped;
+    // Observers live on the main thread: the next pass tells them.
+    fLimitPending = true;
+    return false;
+}
+
 void CClientList::ForEach(const std::function<void(CClient&)>& visit) {
     CStMutex lock(fLock);
-    for (const auto& client : fClients)
+    for (CClient* client = fHead; client; client = client->fNext)
         visit(*client);
+}
+
+void CClientList::SetView(IRosterView* view) {
+    CStMutex lock(fLock);
+    fView = view;
+    if (!view) {
+        fRows.reset();
+        return;
+    }
+    RebuildRows();
+    view->RowsReset(SortedClients());
+}
+
+void CClientList::RebuildRows() {
+    fRows = std::make_unique<ordered_rows_t>(row_less_t{&fSortOrder});
+    for (CClient* client = fHead; client; client = client->fNext) {
+        if (client->fListed)
+            fRows->insert(RowOf(*client));
+    }
 }
 
 bool CClientList::SetSortOrder(uint32_t order) {
     if (!CompareFunctionFor(order))
         return false;
-    fSortOrder = order;
-    ForceUpdate();
-    return true;
-}
-
-void CClientList::CheckSortOrder(uint32_t order) {
+    CStMutex lock(fLock);
     if (order == fSortOrder)
-        ForceUpdate();
+        return true;
+    fSortOrder = order;
+    if (fView) {
+        RebuildRows();
+        fView->RowsReset(SortedClients());
+    }
+    return true;
 }
 
 std::vector<CClient*> CClientList::SortedClients() {
     CStMutex lock(fLock);
     std::vector<CClient*> sorted;
-    sorted.reserve(fClients.size());
-    for (const auto& client : fClients)
-        sorted.push_back(client.get());
-    const client_compare_t compare = CompareFunctionFor(fSortOrder);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [compare](const CClient* a, const CClient* b) { return compare(a, b) < 0; });
+    if (fRows) {
+        sorted.reserve(fRows->size());
+        for (const row_t& row : *fRows)
+            sorted.push_back(row.client);
+        return sorted;
+    }
+    sorted.reserve(fCount.load());
+    for (CClient* client = fHead; client; client = client->fNext) {
+        if (client->fListed)
+            sorted.push_back(client);
+    }
+    const row_less_t less{&fSortOrder};
+    std::sort(sorted.begin(), sorted.end(), [&less](CClient* a, CClient* b) {
+        return less({a->fSortKey, a}, {b->fSortKey, b});
+    });
     return sorted;
 }
 
-void CClientList::UpdateDisplay() {
-    if (!fDirty)
-        return;
-    fDirty = false;
-    if (!fObserver)
-        return;
-    fObserver->RosterSorted(SortedClients());
-}
-
-void CClientList::ForceUpdate() {
-    fDirty = true;
-    UpdateDisplay();
+void CClientList::ChatFilterChanged() {
+    CStMutex lock(fLock);
+    for (CClient* client = fHead; client; client = client->fNext) {
+        const bool filtered = client->ChatIsFiltered();
+        if (filtered == client->fSortKey.filtered)
+            continue;
+        ClientKeysChanged(*client);
+        ClientChanged(*client);
+    }
 }
 
 void CClientList::ExpirePass() {
     CStMutex lock(fLock);
-    for (size_t i = 0; i < fClients.size();) {
-        if (fClients[i]->GetTTL() < 1) {
-            RemoveAt(i, IRosterObserver::ELeave::kExpired);
-            continue;
+    // The longest silent come first: the walk ends at the first one with time left.
+    size_t removed = 0;
+    fExpiryPending = false;
+    while (fQuietest && fQuietest->GetTTL() < 1) {
+        if (removed == kExpiryBatch) {
+            fExpiryPending = true;
+            break;
         }
-        ++i;
+        Remove(*fQuietest, IRosterObserver::ELeave::kExpired);
+        ++removed;
     }
     fLastExpiryTick = TickCount();
-    UpdateDisplay();
 }
 
 void CClientList::DoSpendTime() {
+    if (fLimitPending.exchange(false))
+        NoteLimitReached();
+    fLimit = fContext.ParticipantLimit();
+    if (fExpiryPending)
+        ExpirePass();
     const uint32_t now = TickCount();
     if (now - fLastRefreshTick < 60)
         return;
+    // The records' idle tasks and rate meters, once a second for all. Records are created
+    // and deleted on this thread only, so the walk needs no lock.
+    const int64_t elapsedMs =
+        fLastRefreshTick == 0 ? 0 : int64_t(now - fLastRefreshTick) * 1000 / 60;
     fLastRefreshTick = now;
+    for (CClient* client = fHead; client; client = client->fNext) {
+        client->DoSpendTime();
+        client->SampleRates(elapsedMs);
+    }
     if (now - fLastExpiryTick >= 180)
         ExpirePass();
 }
 
+void CClientList::NoteLimitReached() {
+    if (fLimitReported)
+        return;
+    fLimitReported = true;
+    if (fObserver)
+        fObserver->ParticipantLimitReached(fLimit.load());
+}
+
 void CClientList::ClientArrived(CClient& client) {
     client.SetArrived();
-    fDirty = true;
+    client.fSortKey = client.MakeSortKey();
+    client.fListed = true;
+    fByName.emplace(client.fSortKey.foldedName.View(), &client);
+    if (fRows) {
+        const row_t row = RowOf(client);
+        fRows->insert(row);
+        fView->RowInserted(fRows->order_of_key(row), client);
+    }
     if (fObserver)
         fObserver->ClientArrived(client);
 }
@@ -277,10 +392,119 @@ void CClientList::ClientChanged(CClient& client) {
         fObserver->ClientChanged(client);
 }
 
-void CClientList::RemoveAt(size_t index, IRosterObserver::ELeave reason) {
-    std::unique_ptr<CClient> leaving = std::move(fClients[index]);
-    fClients.erase(fClients.begin() + std::ptrdiff_t(index));
-    fDirty = true;
-    if (fObserver && leaving->HasDetail())
-        fObserver->ClientLeaving(*leaving, reason);
+void CClientList::ClientHeard(CClient& client) {
+    CStMutex lock(fLock);
+    if (fLoudest == &client || fByAddress.count(client.fAddress) == 0)
+        return;
+    // Out of its place in the order of silence, onto the end: heard last.
+    if (client.fQuieter)
+        client.fQuieter->fLouder = client.fLouder;
+    else
+        fQuietest = client.fLouder;
+    client.fLouder->fQuieter = client.fQuieter;
+    client.fQuieter = fLoudest;
+    client.fLouder = nullptr;
+    fLoudest->fLouder = &client;
+    fLoudest = &client;
+}
+
+void CClientList::ClientKeysChanged(CClient& client) {
+    CStMutex lock(fLock);
+    client_sort_key_t key = client.MakeSortKey();
+    if (key == client.fSortKey)
+        return;
+    if (!client.fListed) {
+        client.fSortKey = std::move(key);
+        return;
+    }
+    if (key.foldedName != client.fSortKey.foldedName) {
+        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &client) {
+                fByName.erase(it);
+                break;
+            }
+        }
+        fByName.emplace(key.foldedName.View(), &client);
+    }
+    if (!fRows) {
+        client.fSortKey = std::move(key);
+        return;
+    }
+    // Out of the order with its old key, back in with the new one.
+    const row_t old = RowOf(client);
+    const size_t from = fRows->order_of_key(old);
+    fRows->erase(old);
+    client.fSortKey = std::move(key);
+    const row_t row = RowOf(client);
+    fRows->insert(row);
+    const size_t to = fRows->order_of_key(row);
+    if (from != to)
+        fView->RowMoved(from, to, client);
+}
+
+void CClientList::ClientWishesChanged(CClient& client, const clientinfo_t& before) {
+    if (!fByAddress.count(client.fAddress))
+        return;
+    fViewers += int(client.WantsVideo()) - int(before.viewing != 0);
+    fAudioListeners += int(client.WantsAudio()) - int((before.flags & kInfoAudio) != 0);
+}
+
+void CClientList::ClientSourcesChanged(CClient& client, uint32_t audioBefore,
+                                       uint32_t videoBefore) {
+    CStMutex lock(fLock);
+    if (audioBefore != client.fAudioSSRC) {
+        if (audioBefore != 0)
+            Unindex(fByAudioSource, audioBefore, client);
+        if (client.fAudioSSRC != 0)
+            fByAudioSource.emplace(client.fAudioSSRC, &client);
+    }
+    if (videoBefore != client.fVideoSSRC) {
+        if (videoBefore != 0)
+            Unindex(fByVideoSource, videoBefore, client);
+        if (client.fVideoSSRC != 0)
+            fByVideoSource.emplace(client.fVideoSSRC, &client);
+    }
+}
+
+void CClientList::Remove(CClient& client, IRosterObserver::ELeave reason) {
+    if (client.fListed) {
+        if (fRows) {
+            const row_t row = RowOf(client);
+            fView->RowRemoved(fRows->order_of_key(row), client);
+            fRows->erase(row);
+        }
+        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &client) {
+                fByName.erase(it);
+                break;
+            }
+        }
+    }
+    if (fObserver && client.HasDetail())
+        fObserver->ClientLeaving(client, reason);
+
+    if (client.fPrev)
+        client.fPrev->fNext = client.fNext;
+    else
+        fHead = client.fNext;
+    if (client.fNext)
+        client.fNext->fPrev = client.fPrev;
+    if (client.fQuieter)
+        client.fQuieter->fLouder = client.fLouder;
+    else
+        fQuietest = client.fLouder;
+    if (client.fLouder)
+        client.fLouder->fQuieter = client.fQuieter;
+    else
+        fLoudest = client.fQuieter;
+    if (client.fAudioSSRC != 0)
+        Unindex(fByAudioSource, client.fAudioSSRC, client);
+    if (client.fVideoSSRC != 0)
+        Unindex(fByVideoSource, client.fVideoSSRC, client);
+    fViewers -= int(client.WantsVideo());
+    fAudioListeners -= int(client.WantsAudio());
+    --fCount;
+    fByAddress.erase(client.fAddress);  // deletes it
 }

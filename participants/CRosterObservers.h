@@ -28,9 +28,9 @@ public:
         for (IRosterObserver* observer : fObservers)
             observer->ClientLeaving(client, reason);
     }
-    void RosterSorted(const std::vector<CClient*>& sorted) override {
+    void ParticipantLimitReached(size_t limit) override {
         for (IRosterObserver* observer : fObservers)
-            observer->RosterSorted(sorted);
+            observer->ParticipantLimitReached(limit);
     }
 
 private:

@@ -1,8 +1,8 @@
 #include "participants/ClientCompare.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "participants/CClient.h"
 
@@ -12,7 +12,25 @@ int Sign(int64_t value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+int ByName(const client_sort_key_t& a, const client_sort_key_t& b) {
+    // Folded bytes compare as unsigned characters, like CompareNames.
+    const int byName = Sign(a.foldedName.View().compare(b.foldedName.View()));
+    return byName != 0 ? byName : Sign(int64_t(a.address) - int64_t(b.address));
+}
+
 }  // namespace
+
+folded_name_t::folded_name_t(std::string_view folded) {
+    size = uint8_t(std::min(folded.size(), bytes.size()));
+    std::memcpy(bytes.data(), folded.data(), size);
+}
+
+std::string FoldName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
 
 int CompareNames(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -29,13 +47,47 @@ bool EqualNames(std::string_view a, std::string_view b) {
     return CompareNames(a, b) == 0;
 }
 
+int CompareKeys(uint32_t order, const client_sort_key_t& a, const client_sort_key_t& b) {
+    switch (order) {
+        case kSortAddress:
+            return Sign(int64_t(a.address) - int64_t(b.address));
+        case kSortCodec: {
+            const int byCodec = Sign(int64_t(a.codec) - int64_t(b.codec));
+            return byCodec != 0 ? byCodec : ByName(a, b);
+        }
+        case kSortViewers: {
+            const int byViewers = Sign(int64_t(b.viewers) - int64_t(a.viewers));
+            return byViewers != 0 ? byViewers : ByName(a, b);
+        }
+        case kSortElapsed: {
+            // Fewer seconds since joining first: the later join.
+            const int byTime = Sign(b.joinedSeconds - a.joinedSeconds);
+            return byTime != 0 ? byTime : ByName(a, b);
+        }
+        case kSortVersion: {
+            const bool hasA = !a.version.empty();
+            const bool hasB = !b.version.empty();
+            if (!hasA || !hasB)
+                return int(hasA) - int(hasB);
+            const int byVersion = Sign(a.version.compare(b.version));
+            return byVersion != 0 ? byVersion : ByName(a, b);
+        }
+        case kSortFilters: {
+            const int byFilter = int(b.filtered) - int(a.filtered);
+            return byFilter != 0 ? byFilter : ByName(a, b);
+        }
+        case kSortName:
+        default:
+            return ByName(a, b);
+    }
+}
+
 int CompareAddresses(const CClient* a, const CClient* b) {
-    return Sign(int64_t(ntohl(a->GetAddress())) - int64_t(ntohl(b->GetAddress())));
+    return CompareKeys(kSortAddress, a->SortKey(), b->SortKey());
 }
 
 int CompareUserNames(const CClient* a, const CClient* b) {
-    const int byName = CompareNames(a->GetUserName(), b->GetUserName());
-    return byName != 0 ? byName : CompareAddresses(a, b);
+    return CompareKeys(kSortName, a->SortKey(), b->SortKey());
 }
 
 uint32_t ClientCodecCode(const CClient* client) {
@@ -43,32 +95,23 @@ uint32_t ClientCodecCode(const CClient* client) {
 }
 
 int CompareCodecs(const CClient* a, const CClient* b) {
-    const int byCodec = Sign(int64_t(ClientCodecCode(a)) - int64_t(ClientCodecCode(b)));
-    return byCodec != 0 ? byCodec : CompareUserNames(a, b);
+    return CompareKeys(kSortCodec, a->SortKey(), b->SortKey());
 }
 
 int CompareViewers(const CClient* a, const CClient* b) {
-    const int byViewers = Sign(b->GetViewerValue() - a->GetViewerValue());
-    return byViewers != 0 ? byViewers : CompareUserNames(a, b);
+    return CompareKeys(kSortViewers, a->SortKey(), b->SortKey());
 }
 
 int CompareElapsed(const CClient* a, const CClient* b) {
-    const int byTime = Sign(a->GetElapsedTime() - b->GetElapsedTime());
-    return byTime != 0 ? byTime : CompareUserNames(a, b);
+    return CompareKeys(kSortElapsed, a->SortKey(), b->SortKey());
 }
 
 int CompareVersions(const CClient* a, const CClient* b) {
-    const bool hasA = a->HasVersion() && !a->GetVersionString().empty();
-    const bool hasB = b->HasVersion() && !b->GetVersionString().empty();
-    if (!hasA || !hasB)
-        return int(hasA) - int(hasB);
-    const int byVersion = a->GetVersionString().compare(b->GetVersionString());
-    return byVersion != 0 ? Sign(byVersion) : CompareUserNames(a, b);
+    return CompareKeys(kSortVersion, a->SortKey(), b->SortKey());
 }
 
 int CompareFilters(const CClient* a, const CClient* b) {
-    const int byFilter = int(b->ChatIsFiltered()) - int(a->ChatIsFiltered());
-    return byFilter != 0 ? byFilter : CompareUserNames(a, b);
+    return CompareKeys(kSortFilters, a->SortKey(), b->SortKey());
 }
 
 client_compare_t CompareFunctionFor(uint32_t order) {

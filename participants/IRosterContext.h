@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,11 @@ public:
     virtual bool LocalSourceIsDefault() const = 0;
     // The local user is typing a message addressed to this participant.
     virtual bool IsTypingTo(const CClient& client) const = 0;
+
+    // The most participants the roster keeps; records from further new addresses are dropped.
+    // Read on the main thread only.
+    static constexpr size_t kDefaultParticipantLimit = 1000;
+    virtual size_t ParticipantLimit() const { return kDefaultParticipantLimit; }
 
     // The roster's persisted sort order; 0 when none was stored.
     virtual uint32_t LoadSortOrder() const = 0;

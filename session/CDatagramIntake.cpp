@@ -33,6 +33,13 @@ EAcceptance CDatagramIntake::Accept(const transport_t& record, uint32_t fromAddr
         default:
             break;
     }
+    if (result.verdict == EAcceptance::kQueue && fHandlers.admitSender &&
+        DataTypeOf(result.header) == kDataTypeOpenContinue &&
+        result.header.message != kMessageClose &&
+        !fHandlers.admitSender(result.header.src_address)) {
+        fConnected = true;  // the reflector answers, whatever it forwards
+        return EAcceptance::kDropNewSender;
+    }
     if (fHandlers.creditSender)
         fHandlers.creditSender(result.header.src_address, result.header.length);
     if (result.verdict == EAcceptance::kRateQuery) {

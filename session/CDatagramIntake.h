@@ -22,6 +22,9 @@ struct intake_handlers_t {
     // Datagrams of the RTP socket that passed the source and halt checks; true when the RTP
     // path accepted it onto the input queue.
     std::function<bool(const transport_t& record)> rtp;
+    // Whether an announcement from `srcAddress` may be queued: always for a known participant,
+    // for a new one only while the roster has room (it counts the refusals). Unset: all may.
+    std::function<bool(uint32_t srcAddress)> admitSender;
 };
 
 // The two ends of the input queue: the session thread's acceptance of received datagrams
@@ -38,7 +41,8 @@ public:
     bool IsHalted() const { return fHalted.load(); }
     bool IsConnected() const { return fConnected.load(); }
 
-    // Session thread: the acceptance rules for one received record from `fromAddress`.
+    // Session thread: the acceptance rules for one received record from `fromAddress`. An
+    // announcement the roster has no room for is dropped here, before it takes queue memory.
     EAcceptance Accept(const transport_t& record, uint32_t fromAddress);
 
     // Main thread: dispatches queued records for at most 6 ticks (or until the queue is

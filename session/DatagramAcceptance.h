@@ -14,6 +14,7 @@ enum class EAcceptance : uint8_t {
     kRateQuery,          // answered at once on the session thread
     kRateReply,          // evaluated at once on the session thread
     kQueue,              // appended to the input queue for the main thread
+    kDropNewSender,      // an announcement from a new participant while the roster is full
 };
 
 // Socket a datagram came from (stamped by the receive step).

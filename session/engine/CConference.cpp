@@ -28,6 +28,7 @@ std::string OneLine(std::string_view text) {
 
 CConference::CConference(IConferenceSettings& settings, CMaxPacketLength& maxPacketLength)
     : fSettings(settings), fMaxPacketLength(maxPacketLength) {
+    fRosterObservers.Add(&fLimitLog);
     DoStartRepeating(0);
 }
 
@@ -57,6 +58,14 @@ std::optional<std::string> CConference::MessageOfTheDay() const {
     if (!fSession)
         return std::nullopt;
     return fSession->GetMessageOfTheDay();
+}
+
+void CConference::CLimitLog::ParticipantLimitReached(size_t limit) {
+    std::fprintf(stderr,
+                 "zorvi: the conference reached %zu participants: announcements from new "
+                 "addresses are dropped\n",
+                 limit);
+    std::fflush(stderr);
 }
 
 // Starting ------------------------------------------------------------------------------------

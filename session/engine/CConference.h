@@ -99,6 +99,7 @@ private:
     void AddToChatFilter(std::string_view name) override;
     bool LocalSourceIsDefault() const override { return fLocalSourceIsDefault.load(); }
     bool IsTypingTo(const CClient& client) const override;
+    size_t ParticipantLimit() const override { return fSettings.ParticipantLimit(); }
     uint32_t LoadSortOrder() const override { return fSettings.LoadSortOrder(); }
     void SaveSortOrder(uint32_t order) override { fSettings.SaveSortOrder(order); }
 
@@ -108,11 +109,21 @@ private:
     void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
                       std::string_view text) override;
 
+    // Writes the one diagnostics line when a roster reaches its participant limit.
+    class CLimitLog : public IRosterObserver {
+    public:
+        void ClientArrived(CClient&) override {}
+        void ClientChanged(CClient&) override {}
+        void ClientLeaving(CClient&, ELeave) override {}
+        void ParticipantLimitReached(size_t limit) override;
+    };
+
     IConferenceSettings& fSettings;
     CMaxPacketLength& fMaxPacketLength;
     IConferenceHost* fHost = nullptr;
     std::atomic<IConferenceChat*> fChat{nullptr};
     std::vector<IConferenceObserver*> fObservers;
+    CLimitLog fLimitLog;
     CRosterObservers fRosterObservers;
     std::atomic<bool> fLocalSourceIsDefault{true};
     std::atomic<bool> fTypingIndicator{false};  // the preference, as the session thread sees it

@@ -131,6 +131,7 @@ public:
     uint32_t GetSequence() const { return fSequence.load(); }
 
 private:
+    friend class CConnectionTestAccess;  // the fragment-sequence test queues a frame directly
     ~CConnection() override;
 
     // IAddressMismatchHost

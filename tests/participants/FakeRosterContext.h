@@ -20,6 +20,7 @@ public:
     std::set<std::string> filtered;
     int filterAdds = 0;
     uint32_t storedOrder = 0;
+    size_t participantLimit = kDefaultParticipantLimit;
 
     int ClientTTLSeconds() const override { return ttlSeconds; }
     bool AutoOpenVideo() const override { return autoOpen; }
@@ -34,6 +35,7 @@ public:
     }
     bool LocalSourceIsDefault() const override { return defaultSource; }
     bool IsTypingTo(const CClient&) const override { return false; }
+    size_t ParticipantLimit() const override { return participantLimit; }
     uint32_t LoadSortOrder() const override { return storedOrder; }
     void SaveSortOrder(uint32_t order) override { storedOrder = order; }
 };
@@ -55,5 +57,7 @@ public:
                                                        : "ended";
         events.push_back("left " + std::string(c.GetUserName()) + " " + why);
     }
-    void RosterSorted(const std::vector<CClient*>&) override {}
+    void ParticipantLimitReached(size_t limit) override {
+        events.push_back("limit " + std::to_string(limit));
+    }
 };

@@ -7,6 +7,7 @@
 #include "foundation/CClock.h"
 #include "foundation/CQueue.h"
 #include "session/CDatagramIntake.h"
+#include "session/WireBytes.h"
 
 namespace {
 
@@ -135,6 +136,59 @@ TEST_F(IntakeTest, DrainSpendsAtMostSixTicks) {
     EXPECT_EQ(queue.Length(), 6);
     EXPECT_EQ(Drain(), 4);
     EXPECT_EQ(Drain(), 2);
+}
+
+// A full roster: announcements from new addresses are dropped before they are queued, while
+// known participants, close records and other datagrams pass as before.
+TEST(IntakeLimitTest, AnnouncementsFromNewSendersAreDroppedBeforeTheQueue) {
+    const uint32_t known = inet_addr("10.0.0.7");
+    const uint32_t stranger = inet_addr("10.0.0.8");
+    CQueue queue;
+    std::vector<uint32_t> asked;
+    std::vector<uint32_t> credited;
+    intake_handlers_t handlers;
+    handlers.creditSender = [&](uint32_t address, uint16_t) { credited.push_back(address); };
+    handlers.admitSender = [&](uint32_t address) {
+        asked.push_back(address);
+        return address == known;
+    };
+    CDatagramIntake intake(queue, handlers);
+    intake.SetReflectorAddress(kReflector);
+
+    auto withMessage = [](transport_t record, uint16_t message) {
+        wire::PutU16(record.data + kHdrMessage, message);
+        return record;
+    };
+    struct Case {
+        const char* what;
+        transport_t record;
+        EAcceptance verdict;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"announcement, known", Record(1, 80, 80, kDataTypeOpenContinue, known),
+         EAcceptance::kQueue, true},
+        {"announcement, new", Record(1, 80, 80, kDataTypeOpenContinue, stranger),
+         EAcceptance::kDropNewSender, true},
+        {"close, new",
+         withMessage(Record(1, 80, 80, kDataTypeOpenContinue, stranger), kMessageClose),
+         EAcceptance::kQueue, false},
+        {"chat, new", Record(1, 40, 40, kDataTypeChat, stranger), EAcceptance::kQueue, false},
+        {"announcement, new, truncated", Record(1, 20, 20, kDataTypeOpenContinue, stranger),
+         EAcceptance::kDropTruncated, false},
+    };
+    int queued = 0;
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(intake.Accept(c.record, kReflector), c.verdict) << c.what;
+        EXPECT_EQ(asked.size(), c.asks ? 1u : 0u) << c.what;
+        queued += c.verdict == EAcceptance::kQueue;
+    }
+    EXPECT_EQ(queue.Length(), queued);
+    // The dropped record is not credited to anyone, but it was received from the reflector.
+    EXPECT_EQ(credited, (std::vector<uint32_t>{known, stranger, stranger}));
+    EXPECT_EQ(intake.GetReceivedPackets(), 5u);
+    EXPECT_TRUE(intake.IsConnected());
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ TEST(CClientVideo, ReassemblyTable) {
          {0, 0, 0, 0, 0, 0},
          {}},
         {"new frame number mid-frame", {a0, a1, next(3)}, {0, 0, 1, 1, 0, 50}, {2}},
+        // Its first fragment would complete the old buffer: none of frame 1's bytes may stay.
+        {"new frame of the same size mid-frame",
+         {a0, a1, {3, 2, 300, 200, 100}, {4, 2, 300, 0, 100}, {5, 2, 300, 100, 100}},
+         {0, 0, 1, 1, 0, 300},
+         {2}},
         {"same number, other size",
          {a0, {2, 1, 200, 100, 100}, {3, 1, 200, 0, 100}},
          {0, 0, 1, 1, 0, 200},

@@ -1,5 +1,8 @@
 // Chat items, supervisor datagrams and announcements from a participant the roster knows,
-// through the same handlers the session's dispatcher calls.
+// through the same handlers the session's dispatcher calls. The roster and its transport start
+// afresh every few thousand inputs: announcements from ever new addresses would otherwise
+// grow the roster without end, slowing every input and making a finding depend on all the
+// inputs before it.
 #include <arpa/inet.h>
 
 #include <cstddef>
@@ -59,10 +62,19 @@ struct Harness {
                              1000};
 };
 
+constexpr int kInputsPerRoster = 4096;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness* harness = new Harness;
+    // Left alive at exit, like the process's other singletons.
+    static Harness* harness = nullptr;
+    static int inputs = 0;
+    if (!harness || ++inputs == kInputsPerRoster) {
+        delete harness;
+        harness = new Harness;
+        inputs = 0;
+    }
     std::vector<uint8_t> datagram(data, data + size);
     // Acceptance has already held `length` to the bytes received; keep that promise.
     if (size >= kKorvanaHeaderSize && wire::GetU16(datagram.data() + kHdrLength) > size)

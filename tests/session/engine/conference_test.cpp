@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "chat/core/CChatFilter.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
 #include "participants/CClient.h"
 #include "session/KorvanaHeader.h"
 #include "session/NetUtils.h"
 #include "session/engine/CConference.h"
+#include "tests/chat/core/ChatStores.h"
 #include "tests/participants/Announcements.h"
 #include "tests/peers/CPeerProcess.h"
 
@@ -79,7 +81,6 @@ public:
         events.push_back(std::string("left ") + std::string(c.GetUserName()) +
                          (reason == ELeave::kExpired ? " expired" : " other"));
     }
-    void RosterSorted(const std::vector<CClient*>&) override {}
 };
 
 class FakeHost : public IConferenceHost {
@@ -315,6 +316,50 @@ TEST_F(ConferenceTest, ASessionThatHearsNothingForTheSessionTimeOutEnds) {
     fClock.AdvanceMillis(2'000);
     ASSERT_TRUE(PassUntil([&] { return !fConference->HasSession(); }));
     EXPECT_TRUE(fRecorder.Has("closed timed-out "));
+}
+
+// The application's chat answers: the real filter, which the session thread asks for every
+// announcement while the main thread changes it.
+class FilterChat : public IConferenceChat {
+public:
+    explicit FilterChat(CChatFilter& filter) : fFilter(filter) {}
+    bool IsChatFiltered(std::string_view name) const override { return fFilter.IsFiltered(name); }
+    void AddToChatFilter(std::string_view name) override { fFilter.Add(name); }
+    bool IsTypingTo(std::string_view) const override { return false; }
+
+private:
+    CChatFilter& fFilter;
+};
+
+TEST_F(ConferenceTest, TheChatFilterChangesWhileTheSessionThreadAnnounces) {
+    ChatStores stores;
+    CChatFilter filter(stores.Store(), stores.Legacy());
+    FilterChat chat(filter);
+    fConference->SetChat(&chat);
+    fSettings.ttl = 3600;
+    FakeReflector reflector(UniqueLoopbackAddress(1));
+    bool answered = false;
+    fHost.idle = [&] {
+        if (!answered && reflector.Receive(20)) {
+            answered = true;
+            reflector.Send(Record({UniqueLoopbackAddress(9).c_str(), "bob"}));
+        }
+        return 0;
+    };
+    ASSERT_EQ(fConference->Start("alice", Target(reflector.Port())), 0);
+    ASSERT_TRUE(PassUntil([&] { return fRecorder.Has("joined bob"); }));
+    // Every 3 s of the clock the session thread announces bob's entry, asking the filter.
+    const size_t before = reflector.received.size();
+    for (int i = 0; i < 40; ++i) {
+        fClock.AdvanceMillis(3000);
+        filter.ToggleFilter("bob");
+        CRepeaterLoop::Main().RunPass();
+        reflector.ReceiveAll(15);
+    }
+    EXPECT_GT(reflector.received.size(), before + 20);
+    EXPECT_FALSE(filter.IsFiltered("bob"));
+    fConference->Close();
+    fConference->SetChat(nullptr);
 }
 
 // Keeps UDP ports of one address busy for the life of the test.
