@@ -42,9 +42,10 @@ private slots:
             QCOMPARE(Pane<QLabel>(dialog, "REFL")->text(), QStringLiteral("Reflector <b>One</b>"));
             QCOMPARE(Pane<QLabel>(dialog, "REFL")->textFormat(), Qt::PlainText);
             QVERIFY(!Pane<QLabel>(dialog, "EXTN")->accessibleName().isEmpty());
-            QTimer::singleShot(50, dialog, [dialog, c] {
-                dialog->findChild<QPushButton*>(QLatin1String(c.button))->click();
-            });
+            // ZORVI_SCREENSHOT_MS keeps the dialog up long enough to photograph it.
+            QTimer::singleShot(
+                qEnvironmentVariableIntValue("ZORVI_SCREENSHOT_MS") + 50, dialog,
+                [dialog, c] { dialog->findChild<QPushButton*>(QLatin1String(c.button))->click(); });
             QCOMPARE(handler.RunUntilAnswered(), c.answer);
         }
     }
