@@ -527,6 +527,8 @@ void CConnection::Close(bool async) {
     fRoster.reset();
     fHost.Disconnected();
 
+    // The drain's three seconds count from the close, however late its thread gets going.
+    fDrainEndMs = uptime() + kDrainSeconds * 1000;
     if (!async) {
         DrainAndRelease();
         return;
@@ -543,7 +545,7 @@ void* CConnection::DrainThread(void* self) {
 
 void CConnection::DrainAndRelease() {
     // Late datagrams are read and dropped, so the reflector's last words do not pile up.
-    const uint32_t end = uptime() + kDrainSeconds * 1000;
+    const uint32_t end = fDrainEndMs;
     uint8_t buffer[2048];
     sockaddr_in from{};
     while (int32_t(end - uptime()) > 0) {

@@ -170,6 +170,7 @@ private:
     session_target_t fTarget;
 
     EConferenceEnd fStartFailure = EConferenceEnd::kNone;
+    uint32_t fDrainEndMs = 0;  // set by Close before the drain starts
     std::atomic<bool> fClosing{false};
     std::atomic<bool> fSendingEnabled{false};
     std::atomic<uint8_t> fSendMode{0};

@@ -16,6 +16,7 @@
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
 #include "participants/CClient.h"
+#include "participants/CClientList.h"
 #include "session/KorvanaHeader.h"
 #include "session/NetUtils.h"
 #include "session/engine/CConference.h"
@@ -331,11 +332,14 @@ private:
     CChatFilter& fFilter;
 };
 
-TEST_F(ConferenceTest, TheChatFilterChangesWhileTheSessionThreadAnnounces) {
+// The main thread changes what our announcements carry (whose chat we filter, whose video we
+// want) while the session thread builds them.
+TEST_F(ConferenceTest, FilterAndViewingWishChangeWhileTheSessionThreadAnnounces) {
     ChatStores stores;
     CChatFilter filter(stores.Store(), stores.Legacy());
     FilterChat chat(filter);
     fConference->SetChat(&chat);
+    fConference->SetLocalSourceIsDefault(false);  // so the entries carry the viewing wish
     fSettings.ttl = 3600;
     FakeReflector reflector(UniqueLoopbackAddress(1));
     bool answered = false;
@@ -353,6 +357,7 @@ TEST_F(ConferenceTest, TheChatFilterChangesWhileTheSessionThreadAnnounces) {
     for (int i = 0; i < 40; ++i) {
         fClock.AdvanceMillis(3000);
         filter.ToggleFilter("bob");
+        fConference->Session()->Roster().FindByName("bob")->SetViewingWish(i % 2 == 0);
         CRepeaterLoop::Main().RunPass();
         reflector.ReceiveAll(15);
     }
