@@ -240,11 +240,6 @@ clientstats_t CClient::GetStats() const {
                          fDecodeFailureRate.GetRate()};
 }
 
-void CClient::PacketAccounting(uint16_t length) {
-    fBytesReceived += length;
-    fPacketsReceived += 1;
-}
-
 void CClient::SetViewingWish(bool wish) {
     {
         // The session thread reads the wish for our announcements under the roster's lock.
@@ -289,8 +284,9 @@ void CClient::CountFrameDecoded(int bytes) {
 }
 
 void CClient::DoSpendTime() {
-    fBytesRate.SetValue(fBytesReceived.load());
-    fPacketsRate.SetValue(fPacketsReceived.load());
+    const CAddressCounts::counts_t received = fRoster.ReceivedCounts(fAddress);
+    fBytesRate.SetValue(int32_t(received.bytes));
+    fPacketsRate.SetValue(int32_t(received.packets));
     fVideoBytesRate.SetValue(fVideoBytes);
     fVideoLostRate.SetValue(fVideoLostTotal);
     fFramesRate.SetValue(fFramesDecoded);

@@ -108,7 +108,6 @@ public:
     clientstats_t GetStats() const;
 
     // Session thread: one accepted datagram from this participant.
-    void PacketAccounting(uint16_t length);
 
     // The local user's wishes about this participant.
     bool GetViewingWish() const { return fViewingWish; }
@@ -198,8 +197,6 @@ private:
     bool fHasVideoWindow = false;
 
     // Written by the session thread, read on the main thread.
-    std::atomic<int32_t> fBytesReceived{0};
-    std::atomic<int32_t> fPacketsReceived{0};
     int32_t fVideoBytes = 0;
     int32_t fFramesDecoded = 0;
     int32_t fFramesAbandoned = 0;

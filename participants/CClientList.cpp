@@ -147,6 +147,7 @@ CClient* CClientList::FindClient(uint32_t address, bool create) {
     auto owned = std::make_unique<CClient>(*this, fContext, address);
     CClient* client = owned.get();
     fByAddress.emplace(address, std::move(owned));
+    fCounts.Insert(address);
     client->fSerial = fNextSerial++;
     // Newest at the head of the list, and heard last.
     client->fNext = fHead;
@@ -239,11 +240,18 @@ size_t CClientList::Count() const {
 
 bool CClientList::AccountDatagram(uint32_t address, uint16_t length) {
     CStMutex lock(fLock);
-    CClient* client = FindClient(address, false);
-    if (!client)
+    CAddressCounts::counts_t* counts = fCounts.Find(address);
+    if (!counts)
         return false;
-    client->PacketAccounting(length);
+    counts->bytes += length;
+    counts->packets += 1;
     return true;
+}
+
+CAddressCounts::counts_t CClientList::ReceivedCounts(uint32_t address) const {
+    CStMutex lock(fLock);
+    const CAddressCounts::counts_t* counts = fCounts.Find(address);
+    return counts ? *counts : CAddressCounts::counts_t{};
 }
 
 bool CClientList::AdmitsSender(uint32_t address) {
@@ -506,5 +514,6 @@ void CClientList::Remove(CClient& client, IRosterObserver::ELeave reason) {
     fViewers -= int(client.WantsVideo());
     fAudioListeners -= int(client.WantsAudio());
     --fCount;
+    fCounts.Erase(client.fAddress);
     fByAddress.erase(client.fAddress);  // deletes it
 }

@@ -15,6 +15,7 @@
 
 #include "foundation/CMutex.h"
 #include "foundation/CPeriodical.h"
+#include "participants/CAddressCounts.h"
 #include "participants/ClientCompare.h"
 #include "participants/IRosterObserver.h"
 #include "session/OpenContinue.h"
@@ -89,6 +90,8 @@ public:
     size_t Count() const;
     // Session thread: credits the sender of an accepted datagram, lookup and count together.
     bool AccountDatagram(uint32_t address, uint16_t length);
+    // What the participant at `address` has sent so far (zeros for an unknown address).
+    CAddressCounts::counts_t ReceivedCounts(uint32_t address) const;
     // Any thread: whether a record from `address` may be taken in. Known participants always
     // are; a new address only while the roster is below its limit. A refusal is counted as a
     // dropped record and reported on the main thread's next pass.
@@ -161,9 +164,10 @@ private:
 
     // Ownership and the address index.
     std::unordered_map<uint32_t, std::unique_ptr<CClient>> fByAddress;
-    CClient* fHead = nullptr;      // newest
-    CClient* fQuietest = nullptr;  // silent longest
-    CClient* fLoudest = nullptr;   // heard last
+    mutable CAddressCounts fCounts;  // beside the records, for the session thread
+    CClient* fHead = nullptr;        // newest
+    CClient* fQuietest = nullptr;    // silent longest
+    CClient* fLoudest = nullptr;     // heard last
     uint64_t fNextSerial = 1;
     source_index_t fByAudioSource;
     source_index_t fByVideoSource;
