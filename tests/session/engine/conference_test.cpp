@@ -195,6 +195,17 @@ protected:
         return target;
     }
 
+    // While the session starts, the reflector answers our first datagram with `answer`.
+    void AnswerFirstDatagram(FakeReflector& reflector, std::function<void()> answer) {
+        fHost.idle = [&reflector, answer, answered = false]() mutable {
+            if (!answered && reflector.Receive(20)) {
+                answered = true;
+                answer();
+            }
+            return 0;
+        };
+    }
+
     // Runs main-loop passes until `done`, waiting a little between them; false on time-out.
     bool PassUntil(const std::function<bool()>& done) {
         for (int waited = 0; waited < kWaitMs; waited += 10) {
@@ -218,14 +229,7 @@ TEST_F(ConferenceTest, JoinsHearsParticipantsExpiresThemAndClosesWithThreeRecord
     FakeReflector reflector(UniqueLoopbackAddress(1));
     const std::string bob = UniqueLoopbackAddress(9);
     // The reflector answers our first record with a participant's.
-    bool answered = false;
-    fHost.idle = [&] {
-        if (!answered && reflector.Receive(20)) {
-            answered = true;
-            reflector.Send(Record({bob.c_str(), "bob"}));
-        }
-        return 0;
-    };
+    AnswerFirstDatagram(reflector, [&] { reflector.Send(Record({bob.c_str(), "bob"})); });
     ASSERT_EQ(fConference->Start("alice", Target(reflector.Port())), 0);
     EXPECT_TRUE(fConference->IsConnected());
     ASSERT_TRUE(PassUntil([&] { return fRecorder.Has("joined bob"); }));
@@ -283,14 +287,7 @@ TEST_F(ConferenceTest, CancellingWhileStartingEndsTheAttemptAsCancelled) {
 
 TEST_F(ConferenceTest, ARefusalIsToldAndEndsTheSessionWithItsText) {
     FakeReflector reflector(UniqueLoopbackAddress(1));
-    bool answered = false;
-    fHost.idle = [&] {
-        if (!answered && reflector.Receive(20)) {
-            answered = true;
-            reflector.SendNotice(kDataTypeRefusal, "Full");
-        }
-        return 0;
-    };
+    AnswerFirstDatagram(reflector, [&] { reflector.SendNotice(kDataTypeRefusal, "Full"); });
     ASSERT_EQ(fConference->Start("alice", Target(reflector.Port())), 0);
     ASSERT_TRUE(PassUntil([&] { return fRecorder.Has("closed refused Full"); }))
         << fRecorder.events.back();
@@ -301,14 +298,9 @@ TEST_F(ConferenceTest, ARefusalIsToldAndEndsTheSessionWithItsText) {
 TEST_F(ConferenceTest, ASessionThatHearsNothingForTheSessionTimeOutEnds) {
     FakeReflector reflector(UniqueLoopbackAddress(1));
     fSettings.sessionTimeout = 20;
-    bool answered = false;
-    fHost.idle = [&] {
-        if (!answered && reflector.Receive(20)) {
-            answered = true;
-            reflector.Send(Record({UniqueLoopbackAddress(9).c_str(), "bob"}));
-        }
-        return 0;
-    };
+    AnswerFirstDatagram(reflector, [&] {
+        reflector.Send(Record({UniqueLoopbackAddress(9).c_str(), "bob"}));
+    });
     ASSERT_EQ(fConference->Start("alice", Target(reflector.Port())), 0);
     CRepeaterLoop::Main().RunPass();
     fClock.AdvanceMillis(19'000);
@@ -342,14 +334,9 @@ TEST_F(ConferenceTest, FilterAndViewingWishChangeWhileTheSessionThreadAnnounces)
     fConference->SetLocalSourceIsDefault(false);  // so the entries carry the viewing wish
     fSettings.ttl = 3600;
     FakeReflector reflector(UniqueLoopbackAddress(1));
-    bool answered = false;
-    fHost.idle = [&] {
-        if (!answered && reflector.Receive(20)) {
-            answered = true;
-            reflector.Send(Record({UniqueLoopbackAddress(9).c_str(), "bob"}));
-        }
-        return 0;
-    };
+    AnswerFirstDatagram(reflector, [&] {
+        reflector.Send(Record({UniqueLoopbackAddress(9).c_str(), "bob"}));
+    });
     ASSERT_EQ(fConference->Start("alice", Target(reflector.Port())), 0);
     ASSERT_TRUE(PassUntil([&] { return fRecorder.Has("joined bob"); }));
     // Every 3 s of the clock the session thread announces bob's entry, asking the filter.
