@@ -58,7 +58,13 @@ TEST_F(SessionEndToEnd, ChatArrivesOnceAndPrivateChatIsAcknowledged) {
                                kEventMs)
                      .empty());
 
-    // Three copies of each went out; each is shown once. Quitting ends the reading.
+    // Three copies of each went out; each is shown once. The copies are spread out in time,
+    // so a slow run waits for alice's three acknowledgements before quitting.
+    const std::vector<std::string> acknowledgement = {
+        "\"datagram\"", "\"address\": \"" + UniqueLoopbackAddress(2) + "\"", "\"type\": 256",
+        "\"length\": 38"};
+    for (int seen = reflector.Count(acknowledgement); seen < 3; ++seen)
+        reflector.WaitFor(acknowledgement, kEventMs);
     alice->WriteLine("quit");
     bob->WriteLine("quit");
     EXPECT_EQ(alice->WaitForExit(kEventMs), 0);
@@ -75,9 +81,7 @@ TEST_F(SessionEndToEnd, ChatArrivesOnceAndPrivateChatIsAcknowledged) {
     while (reflector.ReadLine(line, 1000)) {
     }
     // Alice acknowledged each copy of the private message: 38-byte supervisor datagrams.
-    EXPECT_EQ(reflector.Count({"\"datagram\"", "\"address\": \"" + UniqueLoopbackAddress(2) + "\"",
-                               "\"type\": 256", "\"length\": 38"}),
-              3);
+    EXPECT_EQ(reflector.Count(acknowledgement), 3);
     // ...and sent its public message three times (58 + 1 + 5 + 15 bytes).
     EXPECT_EQ(reflector.Count({"\"datagram\"", "\"type\": 257", "\"length\": 79"}), 3);
 }
