@@ -24,9 +24,8 @@ CAppConference::CAppConference(const IPreferences& preferences)
 }
 
 CAppConference::~CAppConference() {
-    fCore->Shutdown();
+    // The core closes its session (telling this object) while the speaker and chat still exist.
     fCore.reset();
-    fAudio->Stop();
 }
 
 void CAppConference::SetNoticeOwner(CCommander* owner) {

@@ -53,10 +53,9 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
+    // The window observing the conference goes first, the chat it feeds last.
     fMainWind.reset();
-    fConference->Core().Shutdown();
-    fConference->SetChat(nullptr);
-    fChat.reset();
+    fConference.reset();
 }
 
 CChatWind* CAppearanceApp::GetChatWind() const {

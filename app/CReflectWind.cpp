@@ -1,7 +1,5 @@
 #include "app/CReflectWind.h"
 
-#include <arpa/inet.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 

@@ -133,7 +133,6 @@ int CCliClient::IdleWhileStarting(int, int) {
 }
 
 int CCliClient::Run(CPlainLoop& loop) {
-    fLoop = &loop;
     if (const std::string error = CCliVideo::CheckSource(fOptions); !error.empty()) {
         std::fprintf(stderr, "zorvi-cli: %s\n", error.c_str());
         return 2;

@@ -97,7 +97,6 @@ private:
     cli_options_t fOptions;
     CMaxPacketLength fMaxPacketLength;
     std::unique_ptr<CConference> fConference;
-    CPlainLoop* fLoop = nullptr;
     std::atomic<bool> fQuitAsked{false};  // set by PostCommand's thread
     bool fDisconnect = false;
 

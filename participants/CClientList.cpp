@@ -174,16 +174,6 @@ CClient* CClientList::Newest(source_index_t& index, uint32_t key) {
     return newest;
 }
 
-void CClientList::Unindex(source_index_t& index, uint32_t key, CClient& client) {
-    auto [first, last] = index.equal_range(key);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == &client) {
-            index.erase(it);
-            return;
-        }
-    }
-}
-
 CClient* CClientList::FindClientBySSRC(uint8_t payloadType, uint32_t identifier) {
     CStMutex lock(fLock);
     if (identifier == 0)
@@ -426,13 +416,7 @@ void CClientList::ClientKeysChanged(CClient& client) {
         return;
     }
     if (key.foldedName != client.fSortKey.foldedName) {
-        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
-        for (auto it = first; it != last; ++it) {
-            if (it->second == &client) {
-                fByName.erase(it);
-                break;
-            }
-        }
+        Unindex(fByName, std::string(client.fSortKey.foldedName.View()), client);
         fByName.emplace(key.foldedName.View(), &client);
     }
     if (!fRows) {
@@ -482,13 +466,7 @@ void CClientList::Remove(CClient& client, IRosterObserver::ELeave reason) {
             fView->RowRemoved(fRows->order_of_key(row), client);
             fRows->erase(row);
         }
-        auto [first, last] = fByName.equal_range(std::string(client.fSortKey.foldedName.View()));
-        for (auto it = first; it != last; ++it) {
-            if (it->second == &client) {
-                fByName.erase(it);
-                break;
-            }
-        }
+        Unindex(fByName, std::string(client.fSortKey.foldedName.View()), client);
     }
     if (fObserver && client.HasDetail())
         fObserver->ClientLeaving(client, reason);

@@ -147,7 +147,17 @@ private:
     void NoteLimitReached();
     void RebuildRows();
     static CClient* Newest(source_index_t& index, uint32_t key);
-    static void Unindex(source_index_t& index, uint32_t key, CClient& client);
+    // Takes `client`'s own entry under `key` out of a multimap index (others may share the key).
+    template <class Index>
+    static void Unindex(Index& index, const typename Index::key_type& key, CClient& client) {
+        auto [first, last] = index.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &client) {
+                index.erase(it);
+                return;
+            }
+        }
+    }
 
     IRosterContext& fContext;
     IRosterObserver* fObserver = nullptr;

@@ -158,15 +158,18 @@ void CConference::Close(EConferenceEnd reason) {
     EndSession(reason, fPendingDetail, false);
 }
 
-void CConference::EndSession(EConferenceEnd reason, std::string detail, bool failedStart) {
+void CConference::EndSession(EConferenceEnd reason, std::string detail, bool failedStart,
+                             bool drainHere) {
     CRefHolder<CConnection> session = std::move(fSession);
     if (!session)
         return;
     Tell([&](IConferenceObserver& o) { o.ConferenceClosing(*session); });
-    // The roster goes with the close; its participants leave as the session ends. The drain
-    // runs on its own thread even when quitting: Shutdown waits for it, bounded.
-    session->Close(true);
-    fDraining.push_back(std::move(session));
+    // The roster goes with the close; its participants leave as the session ends. Quitting
+    // drains on this thread, so nothing of the session outlives the program; otherwise the
+    // drain runs on its own thread and the next passes release the session.
+    session->Close(!drainHere);
+    if (!drainHere)
+        fDraining.push_back(std::move(session));
     fDisconnectSoon = false;
     fPendingEnd = EConferenceEnd::kNone;
     fPendingDetail.clear();
@@ -182,13 +185,8 @@ void CConference::EndSession(EConferenceEnd reason, std::string detail, bool fai
 }
 
 void CConference::Shutdown() {
-    if (fSession && !fStarting) {
-        // Quitting: the session drains on this thread, so nothing of it outlives the program.
-        CRefHolder<CConnection> session = std::move(fSession);
-        Tell([&](IConferenceObserver& o) { o.ConferenceClosing(*session); });
-        session->Close(false);
-        Tell([](IConferenceObserver& o) { o.ConferenceClosed(EConferenceEnd::kClosedByUser, {}); });
-    }
+    if (fSession && !fStarting)
+        EndSession(EConferenceEnd::kClosedByUser, {}, false, true);
     // Earlier sessions get a bounded wait, counted in steps rather than on the clock, which a
     // test may hold still; one still draining then ends on its own thread.
     const int steps = (CConnection::kDrainSeconds + 1) * 1000 / kDrainWaitStepMs;

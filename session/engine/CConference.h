@@ -75,7 +75,9 @@ public:
 private:
     static int StartIdler(void* self);
     int IdleWhileStarting();
-    void EndSession(EConferenceEnd reason, std::string detail, bool failedStart);
+    // `drainHere` drains on the calling thread (quitting) instead of a thread of its own.
+    void EndSession(EConferenceEnd reason, std::string detail, bool failedStart,
+                    bool drainHere = false);
     EConferenceEnd StartFailure(const CConnection& session) const;
     bool SessionTimedOut();
     void ReleaseDrained();
