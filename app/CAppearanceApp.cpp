@@ -72,8 +72,6 @@ void CAppearanceApp::Initialize() {
     RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
-    // The speaker's notices belong to the main window and go with it.
-    fConference->SetNoticeOwner(fMainWind.get());
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
 
@@ -222,7 +220,6 @@ void CAppearanceApp::DoQuit() {
     }
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
-        fConference->SetNoticeOwner(nullptr);
         fMainWind.reset();
     }
     fConference->Core().Shutdown();  // the close records go out; the drain ends

@@ -19,6 +19,7 @@
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
+#include "app/ConferenceEndText.h"
 #include "app/WindowPlacement.h"
 #include "directory/CReflectListView.h"
 #include "foundation/ResourceStrings.h"
@@ -426,46 +427,9 @@ void CReflectWind::ConferenceNotice(ENotice kind, std::string_view text) {
 }
 
 QString CReflectWind::EndText(EConferenceEnd reason, std::string_view detail) const {
-    const QString name = MacRomanToQString(fSessionName);
-    switch (reason) {
-        case EConferenceEnd::kHostNotFound:
-            return tr("The reflector's host \"%1\" could not be found. Check its name and "
-                      "your network connection.")
-                .arg(MacRomanToQString(detail.empty() ? fSessionHost : detail));
-        case EConferenceEnd::kNoInterface:
-            return tr("No network connection reaches the reflector \"%1\". Check that this "
-                      "computer is connected.")
-                .arg(name);
-        case EConferenceEnd::kPortInUse:
-            return tr(
-                "Zorvi could not open a network port for the session: other programs use "
-                "them. Quit another conference program and try again.");
-        case EConferenceEnd::kRtpPortTaken:
-            return tr(
-                "The RTP port 24032 is taken by another program. Quit it, or turn RTP off "
-                "in the preferences, and connect again.");
-        case EConferenceEnd::kNoResources:
-            return tr(
-                "Zorvi could not start the session: the system has no room for more "
-                "threads.");
-        case EConferenceEnd::kNoAnswer:
-            return tr("The reflector \"%1\" did not answer within %2 seconds.")
-                .arg(name)
-                .arg(fConnectTimeout);
-        case EConferenceEnd::kTimedOut:
-            return tr("The reflector \"%1\" went silent: nothing was heard for %2 seconds, so "
-                      "the session ended.")
-                .arg(name)
-                .arg(fPreferences.GetSessionTimeout());
-        case EConferenceEnd::kNone:
-        case EConferenceEnd::kCancelled:
-        case EConferenceEnd::kRefused:          // its text was shown
-        case EConferenceEnd::kAddressMismatch:  // the user answered its dialog
-        case EConferenceEnd::kRemoteClosed:
-        case EConferenceEnd::kClosedByUser:
-            break;
-    }
-    return {};
+    return ConferenceEndAlert(
+        reason, detail,
+        {fSessionName, fSessionHost, fConnectTimeout, fPreferences.GetSessionTimeout()});
 }
 
 void CReflectWind::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {

@@ -96,6 +96,15 @@ void CChatDisplay::Connection(std::string_view host, int conferenceID, bool conn
     Append(kFacePlain, "\r<<%s %s : %d %s>>\r", state.c_str(), hostText.c_str(), conferenceID, now);
 }
 
+void CChatDisplay::AddStatus(std::string_view text) {
+    CStMutex lock(GetLock());
+    CStSaveScroll scroll(*this);
+    char now[64];
+    gettimestamp(now, sizeof now);
+    const std::string line(text);
+    Append(kFacePlain, "\r<<%s %s>>\r", line.c_str(), now);
+}
+
 void CChatDisplay::AddChatMarker() {
     CStMutex lock(GetLock());
     CStSaveScroll scroll(*this);

@@ -233,6 +233,10 @@ void CChatWind::Connection(std::string_view host, uint32_t address, int conferen
     ShowConnName(host, address, conferenceID);
 }
 
+void CChatWind::AddStatus(std::string_view text) {
+    fDisplay->AddStatus(text);
+}
+
 void CChatWind::ShowConnName(std::string_view host, uint32_t /*address*/, int conferenceID) {
     // The application points the banner in SPNS at the reflector's address.
     fSponsor->show();

@@ -47,6 +47,8 @@ public:
                  std::size_t length);
     // The session started (true) or ended (false); `address` picks the sponsor banner.
     void Connection(std::string_view host, uint32_t address, int conferenceID, bool connected);
+    // A status line in the transcript (MacRoman); see CChatDisplay::AddStatus.
+    void AddStatus(std::string_view text);
 
     // The target shown: a participant's name, or none for public chat.
     void SetChatTarget(std::optional<std::string_view> name);

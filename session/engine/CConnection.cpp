@@ -175,6 +175,11 @@ int CConnection::StartSession(idle_func_t idle, void* argument) {
     while (!fIntake.IsConnected()) {
         if (idle && (result = idle(argument)) != 0)
             return result;
+        // Nothing listens on the reflector's port: waiting for the time-out would only hide it.
+        if (fSockets.Protocol().GetPortUnreachableAddress() == fReflectorSocket.sin_addr.s_addr) {
+            fStartFailure = EConferenceEnd::kPortUnreachable;
+            return -1;
+        }
         msleep(kWaitForFirstDatagramMs);
     }
     DoStartRepeating(0.001);
