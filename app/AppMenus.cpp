@@ -51,8 +51,8 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Conference"), 130,
                 {{"Message of the &Day", 1028},
                  {"&Participants", 10004},
-                 {"Show All Video", 10002},
-                 {"Hide All Video", 10003},
+                 // Show All Video and Hide All Video (10002, 10003) join when participants'
+                 // video windows exist; until then they would do nothing.
                  {nullptr, 0},
                  {"Public Chat", 11003}}),
         AddMenu(bar, QMenuBar::tr("C&hat"), 134,

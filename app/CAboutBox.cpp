@@ -1,5 +1,9 @@
 #include "app/CAboutBox.h"
 
+#include <QDate>
+#include <QLocale>
+#include <QSysInfo>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -37,6 +41,18 @@ QLabel* Line(PaneIDT id, const std::string& text) {
     return label;
 }
 
+// The package's version and the system it was built for.
+std::string PlatformLine() {
+    return "Version " ZORVI_PACKAGE_VERSION " for Linux (" +
+           QSysInfo::buildCpuArchitecture().toStdString() + ")";
+}
+
+// The day the build was configured (SOURCE_DATE_EPOCH when set), in the user's format.
+std::string BuildDateLine() {
+    const QDate built = QDate::fromString(QStringLiteral(ZORVI_BUILD_DATE), Qt::ISODate);
+    return "Built " + QLocale::system().toString(built, QLocale::LongFormat).toStdString();
+}
+
 }  // namespace
 
 std::string CAboutBox::VideoLibraryIdentification() {
@@ -51,8 +67,8 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     layout->addWidget(Line(
         FourCC("VER1"), "Zorvi 1.1a8 " + getrestring(CAppStrings::kList, CAppStrings::kLanguage)));
     layout->addWidget(Line(FourCC("VER2"), maker::HomeAddress()));
-    layout->addWidget(Line(FourCC("VER3"), "Zorvi MacOS X (x86)"));
-    layout->addWidget(Line(FourCC("DATE"), "Dec 21 2006"));
+    layout->addWidget(Line(FourCC("VER3"), PlatformLine()));
+    layout->addWidget(Line(FourCC("DATE"), BuildDateLine()));
     layout->addWidget(Line(FourCC("MPEG"), VideoLibraryIdentification()));
     layout->addWidget(Line(FourCC("MAIL"), maker::ContactAddress()));
 

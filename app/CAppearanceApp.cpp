@@ -1,6 +1,7 @@
 #include "app/CAppearanceApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
@@ -33,6 +35,19 @@ constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF")
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
 constexpr MessageT kMsgFilterChanged = static_cast<MessageT>(FourCC("FILT"));
 constexpr int kQuitRetryMs = 20;
+
+// The desktop's icon theme has it once installed; the program's resources in the build tree.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        std::string path;
+        const std::string relative =
+            "Contents:Resources:Icons:zorvi-" + std::to_string(size) + ".png";
+        if (GetFSpFromApp(relative.c_str(), &path) == 0)
+            icon.addFile(QString::fromStdString(path), QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("zorvi"), icon);
+}
 
 // Each long-lived window carries the menu bar.
 void AddMenuBar(QWidget* window, CMenuCommands& commands) {
@@ -63,6 +78,7 @@ CChatWind* CAppearanceApp::GetChatWind() const {
 }
 
 void CAppearanceApp::Initialize() {
+    QApplication::setWindowIcon(ApplicationIcon());
     fChat = std::make_unique<CAppChat>(this, fPreferences,
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
@@ -71,7 +87,11 @@ void CAppearanceApp::Initialize() {
     SetWindowID(chatWind, CChatWind::kWindowID);
     RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
+    const bool firstStart = !HasSavedWindowPosition(CReflectWind::kWindowID) &&
+                            !HasSavedWindowPosition(CChatWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
+    if (firstStart)
+        ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
 

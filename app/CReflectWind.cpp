@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cctype>
@@ -29,6 +31,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
+#include "session/OpenContinue.h"
 #include "session/engine/CConference.h"
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
@@ -36,7 +39,8 @@
 
 namespace {
 
-constexpr int kNicknameMax = 20;
+// What the open record carries; a longer name would be cut on the wire.
+constexpr int kNicknameMax = int(kMaxNameLength);
 constexpr int kNewEntrySend = 60;  // kbit/s for an entry made from the command line
 constexpr int kNewEntryRecv = 200;
 
@@ -135,6 +139,7 @@ void CReflectWind::BuildPanes() {
     SetPaneID(apply, FourCC("APLY"));
     auto* remove = new QPushButton(tr("Delete Entry"));
     SetPaneID(remove, FourCC("REFD"));
+    fDelete = remove;
     fConnect = new QPushButton(tr("Connect"));
     SetPaneID(fConnect, FourCC("CONN"));
     fConnect->setDefault(true);
@@ -367,6 +372,10 @@ void CReflectWind::ShowDisconnected() {
 void CReflectWind::ShowConnected(bool connected) {
     fConnect->setVisible(!connected);
     fDisconnect->setVisible(connected);
+    // The entry in use stays while its session runs.
+    fDelete->setEnabled(!connected);
+    fDelete->setToolTip(connected ? tr("Disconnect before you delete a reflector entry.")
+                                  : QString());
 }
 
 bool CReflectWind::CheckNickName(std::string& name) {
@@ -495,14 +504,14 @@ void CReflectWind::DisplayCurrentRef() {
     if (count > kHomeAccessBase - 1)
         count -= kHomeAccessBase;
     fAccessCount->setText(QString::number(count));
-    if (record.last_access == 0) {
+    // The home entry's time is renewed at every start to keep it first by last use; an
+    // entry never connected to says so whatever its time.
+    if (record.last_access == 0 || count == 0) {
         fAccessTime->setText(QString::fromStdString(StringFromList(CAppStrings::kNeverAccessed)));
         return;
     }
-    char when[64];
-    DateTimeString(uint32_t(int64_t(uint32_t(record.last_access)) + kClassicEpochOffset), when,
-                   sizeof(when));
-    fAccessTime->setText(QString::fromLocal8Bit(when));
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(uint32_t(record.last_access));
+    fAccessTime->setText(QLocale::system().toString(when, QLocale::ShortFormat));
 }
 
 bool CReflectWind::ReadNumber(QLineEdit* field, long minimum, long maximum, long* value) {
@@ -537,15 +546,30 @@ bool CReflectWind::UpdateReflector() {
 }
 
 void CReflectWind::DoDeleteRef() {
-    if (fCore.HasSession())
+    if (fCore.HasSession()) {
+        RunNotice(tr("Disconnect before you delete a reflector entry."));
         return;
+    }
     reflector_t record;
     if (GetReflectorFromIndex(&record) != 0)
+        return;
+    if (!ConfirmDelete(MacRomanToQString(ReflectorName(record))))
         return;
     fList->DelSelectedRow();
     fDirectory.DeleteRef(record);
     fList->SelectFirstRow();
     DisplayCurrentRef();
+}
+
+bool CReflectWind::ConfirmDelete(const QString& name) {
+    CDialogHandler handler(CMessageDialog::kNoticeDialogID, this);
+    if (auto* dialog = dynamic_cast<CMessageDialog*>(handler.GetDialog())) {
+        dialog->SetUtf8Message(
+            QStringLiteral("Zorvi"),
+            tr("Delete the reflector entry \"%1\"? This cannot be undone.").arg(name));
+        dialog->AddCancelButton(tr("Delete"), tr("Cancel"));
+    }
+    return handler.RunUntilAnswered() == kMessageOK;
 }
 
 void CReflectWind::DoSortRefList() {

@@ -71,6 +71,8 @@ public:
     void DisplayCurrentRef();
     bool UpdateReflector();
     void DoDeleteRef();
+    // Asks before an entry is deleted; true when the user said Delete.
+    bool ConfirmDelete(const QString& name);
     void DoSortRefList();
     void HiliteConnected(std::string_view name);
     int GetReflectorFromIndex(reflector_t* record);
@@ -141,4 +143,5 @@ private:
     QCheckBox* fQuickConnect = nullptr;
     QPushButton* fConnect = nullptr;
     QPushButton* fDisconnect = nullptr;
+    QPushButton* fDelete = nullptr;
 };

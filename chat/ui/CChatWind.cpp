@@ -134,6 +134,13 @@ void CChatWind::BuildPanes() {
     fPublic = Label(tr("Public"), "PUBL");
     fPrivate = Label(tr("Private to"), "GEEK");
     fNick = Label(QString(), "NICK");
+    // A long name is cut, never widening the window: the popup beside it names the target.
+    fNick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fNick->setMinimumWidth(0);
+    // "Public" and "Private to" take the same room, so changing target moves nothing.
+    const int captionWidth = std::max(fPublic->sizeHint().width(), fPrivate->sizeHint().width());
+    fPublic->setMinimumWidth(captionWidth);
+    fPrivate->setMinimumWidth(captionWidth);
     fClear = Pane(new QPushButton(tr("Clear")), "CLRC");
     fSpelling = CheckBox(tr("Spelling"), "SPEL");
     fSpeech = CheckBox(tr("Speak"), "SPCH");
@@ -146,6 +153,16 @@ void CChatWind::BuildPanes() {
     FillLanguages(fSource);
     FillLanguages(fDestination);
     fBusy = Label(tr("Translating…"), "BUSY");
+    // Without a voice or a translator behind them, these controls say so instead of taking
+    // clicks that do nothing.
+    if (!fServices.speak) {
+        fSpeech->setEnabled(false);
+        fSpeech->setToolTip(tr("Reading chat aloud is not available yet."));
+    }
+    for (QWidget* pane : std::initializer_list<QWidget*>{fTranslate, fSource, fDestination}) {
+        pane->setEnabled(false);
+        pane->setToolTip(tr("Translation is not available yet."));
+    }
 
     auto* controls = new QHBoxLayout;
     for (QWidget* pane : std::initializer_list<QWidget*>{
@@ -306,7 +323,6 @@ void CChatWind::SetChatTarget(std::optional<std::string_view> name) {
         fPublic->hide();
         fNick->setText(text);
         fPrivate->show();
-        fNick->show();
         for (int item = kFirstParticipantItem; item <= fTargetPopup->count(); ++item) {
             if (fTargetPopup->itemText(item - 1) == text) {
                 fTargetPopup->setCurrentIndex(item - 1);
@@ -315,7 +331,7 @@ void CChatWind::SetChatTarget(std::optional<std::string_view> name) {
         }
     } else {
         fPrivate->hide();
-        fNick->hide();
+        fNick->clear();
         fPublic->show();
         fTargetPopup->setCurrentIndex(0);
     }

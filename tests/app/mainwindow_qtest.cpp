@@ -40,6 +40,7 @@
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "session/OpenContinue.h"
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
 #include "tests/app/AppTestSupport.h"
@@ -193,6 +194,9 @@ private slots:
         CReflectWind* main = app.GetMainWind();
         QVERIFY(main && main->isVisible());
         QVERIFY(app.GetChatWind() && app.GetChatWind()->isVisible());
+        // Side by side (the offscreen screen is wide enough): neither hides the other.
+        QVERIFY(!main->geometry().intersects(app.GetChatWind()->geometry()));
+        QVERIFY(!QApplication::windowIcon().isNull());
 
         auto* list = Pane<CReflectListView>(main, "REFS");
         QVERIFY(list);
@@ -612,6 +616,59 @@ private slots:
                 QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
         }
         CPreferences::SetCMVForTesting(false);
+        app.Quit();
+    }
+
+    // Each field takes exactly what is stored or sent: nothing typed is cut off later.
+    void textFieldsTakeWhatGoesOnTheWire() {
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        const std::pair<const char*, int> limits[] = {
+            {"NICK", int(kMaxNameLength)}, {"NAME", 255}, {"ADDR", 255}, {"CONF", 5}};
+        for (const auto& [id, limit] : limits)
+            QVERIFY2(PaneNamed<QLineEdit>(app.GetMainWind(), id)->maxLength() == limit, id);
+        app.Quit();
+    }
+
+    // Deleting an entry asks first; while connected it is off and says why.
+    void deletingAnEntryAsksFirstAndWaitsForTheSessionToEnd() {
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {});
+        QVERIFY(port > 0);
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        auto* list = Pane<CReflectListView>(main, "REFS");
+        FillEntry(main, QStringLiteral("Doomed"),
+                  QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
+        Pane<QPushButton>(main, "APLY")->click();
+        list->SelectByName("Doomed");
+        const int entries = list->count();
+
+        for (const char* answer : {"CNCL", "OKAY"}) {
+            QString asked;
+            CPoller answerer([&] {
+                CMessageDialog* dialog = VisibleMessageDialog();
+                if (!dialog)
+                    return false;
+                asked = Pane<QLabel>(dialog, "TEXT")->text();
+                PaneNamed<QPushButton>(dialog, answer)->click();
+                return true;
+            });
+            Pane<QPushButton>(main, "REFD")->click();
+            QVERIFY2(asked.contains(QStringLiteral("\"Doomed\"")), qPrintable(asked));
+            QCOMPARE(list->count(), QString(answer) == "CNCL" ? entries : entries - 1);
+        }
+        reflector_t gone;
+        QVERIFY(main->Directory().GetReflectorByName("Doomed", &gone) != 0);
+
+        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, "tester");
+        QVERIFY(main->IsConnected());
+        auto* remove = Pane<QPushButton>(main, "REFD");
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(remove->toolTip().contains(QStringLiteral("Disconnect")));
+        main->DoDisconnect();
+        QVERIFY(remove->isEnabled());
         app.Quit();
     }
 
