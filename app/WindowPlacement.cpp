@@ -123,9 +123,14 @@ void ArrangeFirstStart(QWidget* main, QWidget* chat) {
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
+    // The sizes they will have once shown: no smaller than their layouts need.
+    main->resize(main->size().expandedTo(main->minimumSizeHint()));
+    chat->resize(chat->size().expandedTo(chat->minimumSizeHint()));
     main->move(available.topLeft());
     const int besideLeft = available.left() + main->width() + kWindowGap;
-    if (besideLeft + chat->width() <= available.right() + 1) {
+    const int besideRoom = available.right() + 1 - besideLeft;
+    if (chat->minimumSizeHint().width() <= besideRoom) {
+        chat->resize(std::min(chat->width(), besideRoom), chat->height());
         chat->move(besideLeft, available.top());
         return;
     }

@@ -164,12 +164,20 @@ void CChatWind::BuildPanes() {
         pane->setToolTip(tr("Translation is not available yet."));
     }
 
-    auto* controls = new QHBoxLayout;
-    for (QWidget* pane : std::initializer_list<QWidget*>{
-             fTargetPopup, fPublic, fPrivate, fNick, fClear, fSpelling, fSpeech, fSmileys,
-             fEmoticons, fTranslate, fSource, fDestination, fBusy})
-        controls->addWidget(pane);
-    controls->addStretch();
+    // Two rows: whom the line goes to, then how it is written, so the window fits beside
+    // the main window on a common screen.
+    auto* addressing = new QHBoxLayout;
+    for (QWidget* pane : std::initializer_list<QWidget*>{fTargetPopup, fPublic, fPrivate, fNick})
+        addressing->addWidget(pane);
+    addressing->addWidget(fClear);
+    auto* writing = new QHBoxLayout;
+    for (QWidget* pane : std::initializer_list<QWidget*>{fSpelling, fSpeech, fSmileys, fEmoticons,
+                                                         fTranslate, fSource, fDestination, fBusy})
+        writing->addWidget(pane);
+    writing->addStretch();
+    auto* controls = new QVBoxLayout;
+    controls->addLayout(addressing);
+    controls->addLayout(writing);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
