@@ -59,10 +59,10 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     SetPaneID(ok, FourCC("OKAY"));
-    QPushButton* update = buttons->addButton(tr("Download Page"), QDialogButtonBox::ActionRole);
+    QPushButton* update = buttons->addButton(tr("&Download Page"), QDialogButtonBox::ActionRole);
     SetPaneID(update, FourCC("UPDT"));
     BindButton(update, kMsgUpdate);
-    QPushButton* credits = buttons->addButton(tr("Credits"), QDialogButtonBox::ActionRole);
+    QPushButton* credits = buttons->addButton(tr("&Credits"), QDialogButtonBox::ActionRole);
     SetPaneID(credits, FourCC("SHOW"));
     BindButton(credits, kMsgShowCredits);
     SetDefaultButtons(ok, nullptr);
@@ -75,6 +75,7 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     fCredits->setOpenLinks(false);
     fCredits->setFixedHeight(kCreditsHeight);
     SetPaneID(fCredits, FourCC("THNK"));
+    fCredits->setAccessibleName(tr("Credits"));
     wellLayout->addWidget(fCredits);
     fWell->hide();
     layout->addWidget(fWell);

@@ -134,18 +134,19 @@ void CChatWind::BuildPanes() {
     fPublic = Label(tr("Public"), "PUBL");
     fPrivate = Label(tr("Private to"), "GEEK");
     fNick = Label(QString(), "NICK");
-    fClear = Pane(new QPushButton(tr("Clear")), "CLRC");
-    fSpelling = CheckBox(tr("Spelling"), "SPEL");
-    fSpeech = CheckBox(tr("Speak"), "SPCH");
-    fSmileys = CheckBox(tr("Emoticons"), "SMIL");
+    fClear = Pane(new QPushButton(tr("C&lear")), "CLRC");
+    fSpelling = CheckBox(tr("S&pelling"), "SPEL");
+    fSpeech = CheckBox(tr("Spea&k"), "SPCH");
+    fSmileys = CheckBox(tr("&Emoticons"), "SMIL");
     fSmileys->setChecked(true);
-    fEmoticons = Pane(new QPushButton(tr("Emoticons…")), "EMOT");
-    fTranslate = CheckBox(tr("Translate"), "TRIN");
+    fEmoticons = Pane(new QPushButton(tr("E&moticons…")), "EMOT");
+    fTranslate = CheckBox(tr("&Translate"), "TRIN");
     fSource = Pane(new QComboBox, "TSRC");
     fDestination = Pane(new QComboBox, "TDST");
     FillLanguages(fSource);
     FillLanguages(fDestination);
     fBusy = Label(tr("Translating…"), "BUSY");
+    NameControls();
 
     auto* controls = new QHBoxLayout;
     for (QWidget* pane : std::initializer_list<QWidget*>{
@@ -159,6 +160,7 @@ void CChatWind::BuildPanes() {
     layout->addWidget(fSeparator, 1);
     layout->addLayout(controls);
 
+    SetTabOrder();
     BindPopup(fTargetPopup, kMessageTarget);
     BindButton(fClear, kMessageClear);
     BindButton(fSpelling, kMessageSpelling);
@@ -167,6 +169,36 @@ void CChatWind::BuildPanes() {
     BindButton(fEmoticons, kMessageEmoticons);
     BindButton(fTranslate, kMessageTranslate);
     resize(560, 420);
+}
+
+void CChatWind::NameControls() {
+    // What a screen reader says for controls whose caption is missing or only their value.
+    fDisplay->setAccessibleName(tr("Chat transcript"));
+    fInput->setAccessibleName(tr("Chat message"));
+    fInput->setAccessibleDescription(
+        tr("Return sends; Tab completes a participant's name, otherwise moves on"));
+    fTargetPopup->setAccessibleName(tr("Send to"));
+    fSource->setAccessibleName(tr("Translate from"));
+    fDestination->setAccessibleName(tr("Translate to"));
+    fClear->setAccessibleDescription(tr("Empties the chat transcript"));
+    fEmoticons->setAccessibleDescription(tr("Picks an emoticon to insert in the message"));
+    fConnected->setAccessibleName(tr("Connected"));
+}
+
+void CChatWind::SetTabOrder() {
+    // The input first, since the window opens there; the transcript last, so Tab leaves the
+    // input for the controls below it.
+    fDisplay->setTabChangesFocus(true);
+    const std::initializer_list<QWidget*> order{fInput,  fTargetPopup, fClear,     fSpelling,
+                                                fSpeech, fSmileys,     fEmoticons, fTranslate,
+                                                fSource, fDestination, fDisplay};
+    QWidget* previous = nullptr;
+    for (QWidget* pane : order) {
+        if (previous)
+            setTabOrder(previous, pane);
+        previous = pane;
+    }
+    fInput->setFocus();
 }
 
 void CChatWind::LinkMainWind(IChatHost* host, LListener* listener) {
