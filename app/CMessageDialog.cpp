@@ -52,8 +52,13 @@ void CMessageDialog::changeEvent(QEvent* event) {
 
 void CMessageDialog::AddCancelButton(const QString& okText, const QString& cancelText) {
     QPushButton* ok = fButtons->button(QDialogButtonBox::Ok);
-    ok->setText(okText);
-    ok->setVisible(!okText.isEmpty());
+    if (okText.isEmpty()) {
+        // Hiding it would not last: the button box shows its buttons again when it shows.
+        fButtons->removeButton(ok);
+        delete ok;
+    } else {
+        ok->setText(okText);
+    }
     QPushButton* cancel = fButtons->addButton(QDialogButtonBox::Cancel);
     cancel->setText(cancelText);
     SetPaneID(cancel, FourCC("CNCL"));

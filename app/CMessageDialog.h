@@ -26,7 +26,7 @@ public:
     void SetMessage(std::string_view title, std::string_view text);
     void SetUtf8Message(const QString& title, const QString& text);
     // Adds a Cancel button (901) beside OK, which then reads `okText`
-    // (an empty text hides it).
+    // (an empty text removes it).
     void AddCancelButton(const QString& okText, const QString& cancelText);
     // Broadcasts 'DSMS' after `seconds` (none when 0 or less).
     void DismissAfter(int seconds);

@@ -174,8 +174,13 @@ void CReflectWind::BuildPanes() {
     connectRow->addWidget(fConnect);
     connectRow->addWidget(fDisconnect);
 
+    auto* sortRow = new QHBoxLayout;
+    auto* sortCaption = new QLabel(tr("Sort &by:"));
+    sortCaption->setBuddy(fSortPopup);
+    sortRow->addWidget(sortCaption);
+    sortRow->addWidget(fSortPopup, 1);
     auto* directory = new QVBoxLayout;
-    directory->addWidget(fSortPopup);
+    directory->addLayout(sortRow);
     directory->addWidget(fList, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(directory, 1);

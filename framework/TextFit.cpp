@@ -18,5 +18,5 @@ void FitWrappedLabel(QLabel* label, int widestCharacters, int narrowestCharacter
     const int width = std::clamp(natural + metrics.averageCharWidth(), narrowest, widest) + frame;
     label->setMinimumWidth(0);
     label->setFixedWidth(width);
-    label->setMinimumHeight(label->heightForWidth(width));
+    label->setMinimumHeight(std::max(label->heightForWidth(width), 0));
 }

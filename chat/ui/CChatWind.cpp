@@ -148,10 +148,19 @@ void CChatWind::BuildPanes() {
     fBusy = Label(tr("Translating…"), "BUSY");
     NameControls();
 
+    // Captions a screen reader reads with the popups (on Linux it names a popup by its
+    // value and finds what it is for through the caption).
+    auto* targetCaption = new QLabel(tr("Se&nd to:"));
+    targetCaption->setBuddy(fTargetPopup);
+    auto* sourceCaption = new QLabel(tr("f&rom"));
+    sourceCaption->setBuddy(fSource);
+    auto* destinationCaption = new QLabel(tr("t&o"));
+    destinationCaption->setBuddy(fDestination);
     auto* controls = new QHBoxLayout;
     for (QWidget* pane : std::initializer_list<QWidget*>{
-             fTargetPopup, fPublic, fPrivate, fNick, fClear, fSpelling, fSpeech, fSmileys,
-             fEmoticons, fTranslate, fSource, fDestination, fBusy})
+             targetCaption, fTargetPopup, fPublic, fPrivate, fNick, fClear, fSpelling, fSpeech,
+             fSmileys, fEmoticons, fTranslate, sourceCaption, fSource, destinationCaption,
+             fDestination, fBusy})
         controls->addWidget(pane);
     controls->addStretch();
 
@@ -199,6 +208,12 @@ void CChatWind::SetTabOrder() {
         previous = pane;
     }
     fInput->setFocus();
+}
+
+void CChatWind::showEvent(QShowEvent* event) {
+    CWindow::showEvent(event);
+    // Whoever opens the chat window means to type.
+    fInput->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CChatWind::LinkMainWind(IChatHost* host, LListener* listener) {

@@ -80,6 +80,9 @@ public:
     void ListenToMessage(MessageT message, intptr_t parameter) override;
     void DoSpendTime() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildPanes();
     void NameControls();
