@@ -27,7 +27,7 @@ namespace {
 constexpr double kScrollSeconds = 0.02;
 constexpr uint32_t kScrollDelayTicks = 120;
 constexpr int kScrollStep = 2;
-constexpr int kCreditsHeight = 160;
+constexpr int kCreditsLines = 9;  // the credits pane's height, in lines of its font
 
 QLabel* Line(PaneIDT id, const std::string& text) {
     auto* label = new QLabel(QString::fromStdString(text));
@@ -73,7 +73,8 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     auto* wellLayout = new QVBoxLayout(fWell);
     fCredits = new QTextBrowser;
     fCredits->setOpenLinks(false);
-    fCredits->setFixedHeight(kCreditsHeight);
+    fCredits->setFixedHeight(fCredits->fontMetrics().lineSpacing() * kCreditsLines +
+                             2 * fCredits->frameWidth());
     SetPaneID(fCredits, FourCC("THNK"));
     fCredits->setAccessibleName(tr("Credits"));
     wellLayout->addWidget(fCredits);

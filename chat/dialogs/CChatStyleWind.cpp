@@ -83,7 +83,8 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
     SetPaneID(fColour, kColourMessage);
     fList->setAccessibleName(tr("Keywords"));
     SetPaneID(fSample, FourCC("SMPL"));
-    fSample->setMinimumHeight(40);
+    // Room for a sample in the largest size, whatever the dialog's font.
+    fSample->setMinimumHeight(fSample->fontMetrics().lineSpacing() * 2);
 
     auto* add = new QPushButton(tr("&Add"), this);
     SetPaneID(add, kAddMessage);

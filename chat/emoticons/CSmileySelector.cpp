@@ -222,9 +222,9 @@ int CSmileySelector::CellAfterKey(int key) const {
     const int from = fHovered;
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
                        key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
-    // Nothing ringed yet: the first move rings the first cell.
+    // Nothing ringed yet: End rings the last cell, any other move the first.
     if (from < 0)
-        return arrow ? 0 : -1;
+        return arrow ? (key == Qt::Key_End ? count - 1 : 0) : -1;
     switch (key) {
         case Qt::Key_Left:
             return std::max(from - 1, 0);
