@@ -177,6 +177,7 @@ void CReflectWind::BuildPanes() {
     auto* sortRow = new QHBoxLayout;
     auto* sortCaption = new QLabel(tr("Sort &by:"));
     sortCaption->setBuddy(fSortPopup);
+    sortCaption->setAccessibleName(tr("Sort reflectors"));
     sortRow->addWidget(sortCaption);
     sortRow->addWidget(fSortPopup, 1);
     auto* directory = new QVBoxLayout;

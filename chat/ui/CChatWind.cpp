@@ -154,8 +154,10 @@ void CChatWind::BuildPanes() {
     targetCaption->setBuddy(fTargetPopup);
     auto* sourceCaption = new QLabel(tr("f&rom"));
     sourceCaption->setBuddy(fSource);
+    sourceCaption->setAccessibleName(tr("Translate from"));
     auto* destinationCaption = new QLabel(tr("t&o"));
     destinationCaption->setBuddy(fDestination);
+    destinationCaption->setAccessibleName(tr("Translate to"));
     auto* controls = new QHBoxLayout;
     for (QWidget* pane : std::initializer_list<QWidget*>{
              targetCaption, fTargetPopup, fPublic, fPrivate, fNick, fClear, fSpelling, fSpeech,
