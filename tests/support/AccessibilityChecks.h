@@ -251,8 +251,13 @@ inline void DumpTree(QAccessibleInterface* node, int depth, QStringList* lines) 
     if (!description.isEmpty())
         line += QStringLiteral(" - %1").arg(description);
     lines->append(line);
-    // A list's rows and a combo's popup are read on demand; the first few show the pattern.
-    const int shown = node->role() == QAccessible::ComboBox ? 0 : std::min(node->childCount(), 12);
+    // A list's rows and a combo's popup are read on demand; a few rows show the pattern.
+    const QAccessible::Role role = node->role();
+    const bool rows =
+        role == QAccessible::List || role == QAccessible::Table || role == QAccessible::Tree;
+    const int shown = role == QAccessible::ComboBox ? 0
+                      : rows                        ? std::min(node->childCount(), 8)
+                                                    : node->childCount();
     for (int index = 0; index < shown; ++index)
         DumpTree(node->child(index), depth + 1, lines);
 }
