@@ -7,9 +7,11 @@
 // reader reads); ZORVI_SCREENSHOT_DIR=folder saves every alert as rendered.
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -33,6 +35,7 @@
 #include "chat/ui/CMisGeekDialog.h"
 #include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
+#include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/AccessibilityChecks.h"
@@ -417,6 +420,33 @@ private slots:
         QVERIFY(!picker->isVisible());
         QCOMPARE(chat->GetInput()->toPlainText(), code);
         chat->GetInput()->ClearInputText();
+    }
+
+    // The frequent commands have the desktop's keys, in every window's menus, as the README
+    // lists them.
+    void theFrequentCommandsHaveTheKeysTheReadmeLists() {
+        QFile readme(qEnvironmentVariable("ZORVI_SOURCE_DIR") + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString listed = QString::fromUtf8(readme.readAll());
+        const std::pair<CommandT, QString> keys[] = {
+            {27, QStringLiteral("Ctrl+,")},         {10000, QStringLiteral("Ctrl+1")},
+            {10001, QStringLiteral("Ctrl+2")},      {10004, QStringLiteral("Ctrl+3")},
+            {1028, QStringLiteral("Ctrl+Shift+M")}, {4, QStringLiteral("Ctrl+W")},
+            {10, QStringLiteral("Ctrl+Q")},         {10012, QStringLiteral("F1")},
+        };
+        for (QWidget* window : {static_cast<QWidget*>(fApp->GetMainWind()),
+                                static_cast<QWidget*>(fApp->GetChatWind())}) {
+            QMap<CommandT, QKeySequence> shortcuts;
+            for (QMenu* menu : window->findChildren<QMenu*>()) {
+                for (QAction* action : menu->actions())
+                    shortcuts.insert(CMenuCommands::GetCommand(action), action->shortcut());
+            }
+            for (const auto& [command, sequence] : keys) {
+                QCOMPARE(shortcuts.value(command), QKeySequence(sequence));
+                QVERIFY2(listed.contains(QStringLiteral("| %1 |").arg(sequence)),
+                         qPrintable(sequence));
+            }
+        }
     }
 
     // What a screen reader reads in the two long-lived windows (ZORVI_A11Y_DUMP=1 prints it).
