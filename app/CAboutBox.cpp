@@ -31,7 +31,7 @@ namespace {
 constexpr double kScrollSeconds = 0.02;
 constexpr uint32_t kScrollDelayTicks = 120;
 constexpr int kScrollStep = 2;
-constexpr int kCreditsHeight = 160;
+constexpr int kCreditsLines = 9;  // the credits pane's height, in lines of its font
 
 QLabel* Line(PaneIDT id, const std::string& text) {
     auto* label = new QLabel(QString::fromStdString(text));
@@ -75,10 +75,10 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     SetPaneID(ok, FourCC("OKAY"));
-    QPushButton* update = buttons->addButton(tr("Download Page"), QDialogButtonBox::ActionRole);
+    QPushButton* update = buttons->addButton(tr("&Download Page"), QDialogButtonBox::ActionRole);
     SetPaneID(update, FourCC("UPDT"));
     BindButton(update, kMsgUpdate);
-    QPushButton* credits = buttons->addButton(tr("Credits"), QDialogButtonBox::ActionRole);
+    QPushButton* credits = buttons->addButton(tr("&Credits"), QDialogButtonBox::ActionRole);
     SetPaneID(credits, FourCC("SHOW"));
     BindButton(credits, kMsgShowCredits);
     SetDefaultButtons(ok, nullptr);
@@ -89,8 +89,10 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     auto* wellLayout = new QVBoxLayout(fWell);
     fCredits = new QTextBrowser;
     fCredits->setOpenLinks(false);
-    fCredits->setFixedHeight(kCreditsHeight);
+    fCredits->setFixedHeight(fCredits->fontMetrics().lineSpacing() * kCreditsLines +
+                             2 * fCredits->frameWidth());
     SetPaneID(fCredits, FourCC("THNK"));
+    fCredits->setAccessibleName(tr("Credits"));
     wellLayout->addWidget(fCredits);
     fWell->hide();
     layout->addWidget(fWell);

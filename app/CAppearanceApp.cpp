@@ -125,7 +125,7 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
                                QStringLiteral("A newer version of Zorvi (%1) is available. "
                                               "Open the download page?")
                                    .arg(latest));
-        dialog->AddCancelButton(QStringLiteral("Download"), QStringLiteral("Later"));
+        dialog->AddCancelButton(QStringLiteral("&Download"), QStringLiteral("&Later"));
     }
     if (handler.RunUntilAnswered() == kMessageOK)
         open_url(maker::DownloadAddress().c_str());

@@ -124,6 +124,10 @@ void CReflectWind::BuildPanes() {
     fSortPopup = new QComboBox;
     SetPaneID(fSortPopup, FourCC("RFSL"));
     fSortPopup->addItems({tr("By Name"), tr("By Use"), tr("By Last Use")});
+    // Neither has a caption of its own: say what they are.
+    fSortPopup->setAccessibleName(tr("Sort reflectors"));
+    fList->setAccessibleName(tr("Reflectors"));
+    fList->setAccessibleDescription(tr("Return connects to the selected reflector"));
 
     fName = Field(FourCC("NAME"), int(kReflectorTextMax));
     fAddress = Field(FourCC("ADDR"), int(kReflectorTextMax));
@@ -132,31 +136,33 @@ void CReflectWind::BuildPanes() {
     fMaxRecv = Field(FourCC("RXMX"), 6);
     fAccessCount = MakePlainLabel(FourCC("ACNT"));
     fAccessTime = MakePlainLabel(FourCC("ATIM"));
-    fQuickConnect = new QCheckBox(tr("Quick connect"));
+    fQuickConnect = new QCheckBox(tr("&Quick connect"));
     SetPaneID(fQuickConnect, FourCC("QUIK"));
 
-    auto* apply = new QPushButton(tr("Save Entry"));
+    auto* apply = new QPushButton(tr("&Save Entry"));
     SetPaneID(apply, FourCC("APLY"));
-    auto* remove = new QPushButton(tr("Delete Entry"));
+    auto* remove = new QPushButton(tr("De&lete Entry"));
     SetPaneID(remove, FourCC("REFD"));
     fDelete = remove;
-    fConnect = new QPushButton(tr("Connect"));
+    fConnect = new QPushButton(tr("C&onnect"));
     SetPaneID(fConnect, FourCC("CONN"));
     fConnect->setDefault(true);
-    fDisconnect = new QPushButton(tr("Disconnect"));
+    fDisconnect = new QPushButton(tr("&Disconnect"));
     SetPaneID(fDisconnect, FourCC("DISC"));
     fDisconnect->hide();
 
     auto* nickRow = new QHBoxLayout;
-    nickRow->addWidget(new QLabel(tr("Nickname:")));
+    auto* nickCaption = new QLabel(tr("&Nickname:"));
+    nickCaption->setBuddy(fNickname);
+    nickRow->addWidget(nickCaption);
     nickRow->addWidget(fNickname, 1);
 
     auto* details = new QFormLayout;
-    details->addRow(tr("Description:"), fName);
-    details->addRow(tr("Host:"), fAddress);
-    details->addRow(tr("Conference ID:"), fConference);
-    details->addRow(tr("Send at most (kbit/s):"), fMaxSend);
-    details->addRow(tr("Receive at most (kbit/s):"), fMaxRecv);
+    details->addRow(tr("Desc&ription:"), fName);
+    details->addRow(tr("Hos&t:"), fAddress);
+    details->addRow(tr("Conference &ID:"), fConference);
+    details->addRow(tr("S&end at most (kbit/s):"), fMaxSend);
+    details->addRow(tr("Recei&ve at most (kbit/s):"), fMaxRecv);
     details->addRow(tr("Connections:"), fAccessCount);
     details->addRow(tr("Last connected:"), fAccessTime);
     auto* detailButtons = new QHBoxLayout;
@@ -174,8 +180,14 @@ void CReflectWind::BuildPanes() {
     connectRow->addWidget(fConnect);
     connectRow->addWidget(fDisconnect);
 
+    auto* sortRow = new QHBoxLayout;
+    auto* sortCaption = new QLabel(tr("Sort &by:"));
+    sortCaption->setBuddy(fSortPopup);
+    sortCaption->setAccessibleName(tr("Sort reflectors"));
+    sortRow->addWidget(sortCaption);
+    sortRow->addWidget(fSortPopup, 1);
     auto* directory = new QVBoxLayout;
-    directory->addWidget(fSortPopup);
+    directory->addLayout(sortRow);
     directory->addWidget(fList, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(directory, 1);

@@ -141,11 +141,12 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QGridLayout;
     layout->addLayout(columns);
-    QFormLayout* identity = Section(tr("Identity"), columns, 0, 0);
-    QFormLayout* network = Section(tr("Network"), columns, 1, 0);
-    QFormLayout* video = Section(tr("Video"), columns, 0, 1);
-    QFormLayout* chat = Section(tr("Chat"), columns, 1, 1);
-    QFormLayout* general = Section(tr("General"), columns, 2, 1);
+    // Alt and a section's letter goes to its first field.
+    QFormLayout* identity = Section(tr("&Identity"), columns, 0, 0);
+    QFormLayout* network = Section(tr("&Network"), columns, 1, 0);
+    QFormLayout* video = Section(tr("&Video"), columns, 0, 1);
+    QFormLayout* chat = Section(tr("C&hat"), columns, 1, 1);
+    QFormLayout* general = Section(tr("&General"), columns, 2, 1);
     const auto sectionOf = [&](group_t group) {
         switch (group) {
             case group_t::kIdentity:
@@ -165,15 +166,16 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
     auto* banner = new QLineEdit(this);
     banner->setObjectName(QStringLiteral("BTXT"));
     banner->setMaxLength(static_cast<int>(sizeof(preferences_t::vidBannerText)) - 1);
-    identity->addRow(tr("Banner text"), banner);
+    identity->addRow(tr("&Banner text"), banner);
 
     auto* flagRow = new QHBoxLayout;
     auto* flagPicture = new QLabel(this);
     flagPicture->setObjectName(QStringLiteral("FLGV"));
     flagPicture->setFixedSize(48, 32);
-    fFlagButtonText = tr("Choose Flag…");
+    fFlagButtonText = tr("Choose &Flag…");
     auto* flagButton = new QPushButton(fFlagButtonText, this);
     flagButton->setObjectName(QStringLiteral("FLAG"));
+    flagButton->setAccessibleDescription(tr("Chooses the flag shown on your video"));
     flagRow->addWidget(flagPicture);
     flagRow->addWidget(flagButton);
     identity->addRow(tr("Country flag"), flagRow);
@@ -197,14 +199,16 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
         CPrefBlock::VideoSizeOf(index, &width, &height);
         sizes->addItem(QStringLiteral("%1 × %2").arg(width).arg(height));
     }
-    video->addRow(tr("Video size"), sizes);
+    video->addRow(tr("Video si&ze"), sizes);
 
     auto* viewerRow = new QHBoxLayout;
     auto* viewer = new QLineEdit(this);
     viewer->setObjectName(QStringLiteral("LVAP"));
     viewer->setReadOnly(true);
     viewer->setPlaceholderText(tr("Desktop default"));
-    auto* chooseViewer = new QPushButton(tr("Choose…"), this);
+    viewer->setAccessibleName(tr("Log viewer"));
+    auto* chooseViewer = new QPushButton(tr("Ch&oose…"), this);
+    chooseViewer->setAccessibleDescription(tr("Chooses the program that opens chat logs"));
     chooseViewer->setObjectName(QStringLiteral("LOGV"));
     viewerRow->addWidget(viewer);
     viewerRow->addWidget(chooseViewer);
@@ -214,7 +218,7 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
         sectionOf(check.group)->addRow(CheckBox(check.id, tr(check.title), this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto* defaults = buttons->addButton(tr("Defaults"), QDialogButtonBox::ResetRole);
+    auto* defaults = buttons->addButton(tr("&Defaults"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("DFLT"));
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
@@ -324,7 +328,10 @@ void CPrefDialog::ShowFlag(const char* flagName, const char* description) {
     fFlagName = flagName;
     fFlagDescription = description;
     auto* button = Find<QPushButton>(this, "FLAG");
-    button->setText(*description ? FromMacRoman(description) : fFlagButtonText);
+    // A country's name is shown as it is ('&' would mark a mnemonic).
+    button->setText(*description
+                        ? FromMacRoman(description).replace(QLatin1Char('&'), QLatin1String("&&"))
+                        : fFlagButtonText);
     auto* picture = Find<QLabel>(this, "FLGV");
     picture->clear();
     if (!*flagName)

@@ -141,18 +141,19 @@ void CChatWind::BuildPanes() {
     const int captionWidth = std::max(fPublic->sizeHint().width(), fPrivate->sizeHint().width());
     fPublic->setMinimumWidth(captionWidth);
     fPrivate->setMinimumWidth(captionWidth);
-    fClear = Pane(new QPushButton(tr("Clear")), "CLRC");
-    fSpelling = CheckBox(tr("Spelling"), "SPEL");
-    fSpeech = CheckBox(tr("Speak"), "SPCH");
-    fSmileys = CheckBox(tr("Emoticons"), "SMIL");
+    fClear = Pane(new QPushButton(tr("C&lear")), "CLRC");
+    fSpelling = CheckBox(tr("S&pelling"), "SPEL");
+    fSpeech = CheckBox(tr("Spea&k"), "SPCH");
+    fSmileys = CheckBox(tr("&Emoticons"), "SMIL");
     fSmileys->setChecked(true);
-    fEmoticons = Pane(new QPushButton(tr("Emoticons…")), "EMOT");
-    fTranslate = CheckBox(tr("Translate"), "TRIN");
+    fEmoticons = Pane(new QPushButton(tr("E&moticons…")), "EMOT");
+    fTranslate = CheckBox(tr("&Translate"), "TRIN");
     fSource = Pane(new QComboBox, "TSRC");
     fDestination = Pane(new QComboBox, "TDST");
     FillLanguages(fSource);
     FillLanguages(fDestination);
     fBusy = Label(tr("Translating…"), "BUSY");
+    NameControls();
     // Without a voice or a translator behind them, these controls say so instead of taking
     // clicks that do nothing.
     if (!fServices.speak) {
@@ -164,15 +165,27 @@ void CChatWind::BuildPanes() {
         pane->setToolTip(tr("Translation is not available yet."));
     }
 
+    // Captions a screen reader reads with the popups (on Linux it names a popup by its
+    // value and finds what it is for through the caption).
+    auto* targetCaption = new QLabel(tr("Se&nd to:"));
+    targetCaption->setBuddy(fTargetPopup);
+    auto* sourceCaption = new QLabel(tr("f&rom"));
+    sourceCaption->setBuddy(fSource);
+    sourceCaption->setAccessibleName(tr("Translate from"));
+    auto* destinationCaption = new QLabel(tr("t&o"));
+    destinationCaption->setBuddy(fDestination);
+    destinationCaption->setAccessibleName(tr("Translate to"));
     // Two rows: whom the line goes to, then how it is written, so the window fits beside
     // the main window on a common screen.
     auto* addressing = new QHBoxLayout;
-    for (QWidget* pane : std::initializer_list<QWidget*>{fTargetPopup, fPublic, fPrivate, fNick})
+    for (QWidget* pane :
+         std::initializer_list<QWidget*>{targetCaption, fTargetPopup, fPublic, fPrivate, fNick})
         addressing->addWidget(pane);
     addressing->addWidget(fClear);
     auto* writing = new QHBoxLayout;
     for (QWidget* pane : std::initializer_list<QWidget*>{fSpelling, fSpeech, fSmileys, fEmoticons,
-                                                         fTranslate, fSource, fDestination, fBusy})
+                                                         fTranslate, sourceCaption, fSource,
+                                                         destinationCaption, fDestination, fBusy})
         writing->addWidget(pane);
     writing->addStretch();
     auto* controls = new QVBoxLayout;
@@ -184,6 +197,7 @@ void CChatWind::BuildPanes() {
     layout->addWidget(fSeparator, 1);
     layout->addLayout(controls);
 
+    SetTabOrder();
     BindPopup(fTargetPopup, kMessageTarget);
     BindButton(fClear, kMessageClear);
     BindButton(fSpelling, kMessageSpelling);
@@ -192,6 +206,42 @@ void CChatWind::BuildPanes() {
     BindButton(fEmoticons, kMessageEmoticons);
     BindButton(fTranslate, kMessageTranslate);
     resize(560, 420);
+}
+
+void CChatWind::NameControls() {
+    // What a screen reader says for controls whose caption is missing or only their value.
+    fDisplay->setAccessibleName(tr("Chat transcript"));
+    fInput->setAccessibleName(tr("Chat message"));
+    fInput->setAccessibleDescription(
+        tr("Return sends; Tab completes a participant's name, otherwise moves on"));
+    fTargetPopup->setAccessibleName(tr("Send to"));
+    fSource->setAccessibleName(tr("Translate from"));
+    fDestination->setAccessibleName(tr("Translate to"));
+    fClear->setAccessibleDescription(tr("Empties the chat transcript"));
+    fEmoticons->setAccessibleDescription(tr("Picks an emoticon to insert in the message"));
+    fConnected->setAccessibleName(tr("Connected"));
+}
+
+void CChatWind::SetTabOrder() {
+    // The input first, since the window opens there; the transcript last, so Tab leaves the
+    // input for the controls below it.
+    fDisplay->setTabChangesFocus(true);
+    const std::initializer_list<QWidget*> order{fInput,  fTargetPopup, fClear,     fSpelling,
+                                                fSpeech, fSmileys,     fEmoticons, fTranslate,
+                                                fSource, fDestination, fDisplay};
+    QWidget* previous = nullptr;
+    for (QWidget* pane : order) {
+        if (previous)
+            setTabOrder(previous, pane);
+        previous = pane;
+    }
+    fInput->setFocus();
+}
+
+void CChatWind::showEvent(QShowEvent* event) {
+    CWindow::showEvent(event);
+    // Whoever opens the chat window means to type.
+    fInput->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CChatWind::LinkMainWind(IChatHost* host, LListener* listener) {

@@ -99,7 +99,7 @@ private slots:
             {"CLOG", "Chat"},     {"LVAP", "Chat"},     {"VERS", "General"}};
         for (const auto& [id, section] : placed) {
             auto* box = qobject_cast<QGroupBox*>(Pane<QWidget>(&dialog, id)->parentWidget());
-            QVERIFY2(box && box->title() == section, id);
+            QVERIFY2(box && box->title().remove(QLatin1Char('&')) == section, id);
         }
     }
 
@@ -208,7 +208,7 @@ private slots:
                 Click(dialog, "OKAY");
             },
         });
-        QCOMPARE(seen, (QStringList{QStringLiteral("Choose Flag…"), QStringLiteral("France"),
+        QCOMPARE(seen, (QStringList{QStringLiteral("Choose &Flag…"), QStringLiteral("France"),
                                     QStringLiteral("/usr/bin/less")}));
         CPrefDialog::SetFlagChooser(nullptr);
         CPrefDialog::SetLogViewerChooser(nullptr);
