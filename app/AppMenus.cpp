@@ -51,6 +51,7 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Conference"), 130,
                 {{"Message of the &Day", 1028},
                  {"&Participants", 10004},
+                 {"Participant &Info", 1024},
                  {"Show All Video", 10002},
                  {"Hide All Video", 10003},
                  {nullptr, 0},

@@ -25,7 +25,12 @@
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "participants/ui/CClientListWind.h"
+#include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantWindowStores.h"
+#include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -53,7 +58,8 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
-    // The window observing the conference goes first, the chat it feeds last.
+    // The windows observing the conference go first, the chat it feeds last.
+    CloseParticipantWindows();
     fMainWind.reset();
     fConference.reset();
 }
@@ -82,6 +88,8 @@ void CAppearanceApp::Initialize() {
         AddMenuBar(window, GetMenuCommands());
         GetKeyCommands().Watch(window);
     }
+
+    MakeParticipantWindows();
 
     fMainWind->show();
     chatWind->show();
@@ -113,6 +121,36 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
         open_url(maker::DownloadAddress().c_str());
 }
 
+void CAppearanceApp::MakeParticipantWindows() {
+    fParticipantLegacy = std::make_unique<CPreferences>();
+    fParticipantSettings =
+        std::make_unique<CParticipantWindowStores>(CPref::Store(), *fParticipantLegacy);
+    fInfoWind = std::make_unique<CInfoWindow>(this, *fParticipantSettings);
+    SetWindowID(fInfoWind.get(), CInfoWindow::kWindowID);
+    RestoreWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID, false);
+    fInfoWind->AttachConference(&fConference->Core());
+    fClientListWind =
+        std::make_unique<CClientListWind>(this, *fParticipantSettings, fInfoWind.get());
+    SetWindowID(fClientListWind.get(), CClientListWind::kWindowID);
+    if (!RestoreWindowPosition(fClientListWind.get(), CClientListWind::kWindowID, false))
+        SetDefaultWindowLocation(fClientListWind.get(), CClientListWind::kWindowID);
+    fClientListWind->AttachConference(&fConference->Core());
+    AddMenuBar(fClientListWind.get(), GetMenuCommands());
+    GetKeyCommands().Watch(fClientListWind.get());
+    GetKeyCommands().Watch(fInfoWind.get());
+}
+
+void CAppearanceApp::CloseParticipantWindows() {
+    if (fClientListWind) {
+        SaveWindowPosition(fClientListWind.get(), CClientListWind::kWindowID);
+        fClientListWind.reset();
+    }
+    if (fInfoWind) {
+        SaveWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID);
+        fInfoWind.reset();
+    }
+}
+
 bool CAppearanceApp::IsConnected() const {
     return fConference->Core().IsConnected();
 }
@@ -138,7 +176,12 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             BroadcastMessage(kMsgShowAllVideo, command == kCommandShowAllVideo ? 1 : 0);
             return true;
         case kCommandShowClientList:
-            // The participant list arrives with its window.
+            if (fClientListWind)
+                fClientListWind->ShowList();
+            return true;
+        case kCommandShowInfo:
+            if (fInfoWind)
+                fInfoWind->ShowInfo();
             return true;
         case kCommandShowMainWindow:
             ShowAndSelect(fMainWind.get());
@@ -176,6 +219,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = IsConnected();
             return;
         case kCommandNoAction:
+        case kCommandShowInfo:
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
         case kCommandBringToFront:
@@ -220,6 +264,7 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    CloseParticipantWindows();
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
         fConference->SetNoticeOwner(nullptr);

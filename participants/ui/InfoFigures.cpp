@@ -1,0 +1,25 @@
+#include "participants/ui/InfoFigures.h"
+
+#include <algorithm>
+
+#include "participants/CClient.h"
+
+info_bar_t ClampBar(int value, int maximum) {
+    info_bar_t bar;
+    bar.maximum = std::max(maximum, 0);
+    bar.value = std::clamp(value, 0, bar.maximum);
+    return bar;
+}
+
+double PercentOf(double part, double rest) {
+    const double whole = part + rest;
+    return whole > 0 ? part * 100.0 / whole : 0.0;
+}
+
+reception_figures_t ReceptionFigures(const clientstats_t& stats) {
+    reception_figures_t figures;
+    figures.lossPercent = PercentOf(stats.lostVideoPackets, stats.packets);
+    figures.averageFrameSize = stats.frames > 0 ? stats.videoBytes / stats.frames : 0.0;
+    figures.abandonedPercent = PercentOf(stats.abandonedFrames, stats.frames);
+    return figures;
+}
