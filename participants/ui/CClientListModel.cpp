@@ -177,6 +177,7 @@ void CClientListModel::RowRemoved(size_t row, CClient& client) {
             return;
         row = size_t(found);
     }
+    emit ClientLeaving(&client);
     beginRemoveRows({}, int(row), int(row));
     fRows.erase(fRows.begin() + long(row));
     endRemoveRows();

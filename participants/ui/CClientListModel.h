@@ -43,6 +43,10 @@ public:
     void RowRemoved(size_t row, CClient& client) override;
     void RowMoved(size_t from, size_t to, CClient& client) override;
 
+signals:
+    // Before the participant's row goes (the view lets its selection go with it).
+    void ClientLeaving(const CClient* client);
+
 private:
     QString Text(const CClient& client, int column) const;
     QString Description(const CClient& client, int column) const;

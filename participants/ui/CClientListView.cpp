@@ -51,6 +51,14 @@ CClientListView::CClientListView(CCommander* superCommander, CClientListModel& m
         SelectClient(fSelectedBeforeReset);
         fSelectedBeforeReset = nullptr;
     });
+    // The selected participant leaving leaves no selection, rather than its neighbour's.
+    connect(&model, &CClientListModel::ClientLeaving, this,
+            [this](const CClient* client) { fSelectionLeaving = client == GetSelectedClient(); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (fSelectionLeaving)
+            selectionModel()->clear();
+        fSelectionLeaving = false;
+    });
 }
 
 CClientListView::~CClientListView() = default;

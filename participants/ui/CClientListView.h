@@ -67,4 +67,5 @@ private:
     MenuRunner fMenuRunner;
     // Re-sorting rebuilds the rows: the selected participant is found again afterwards.
     const CClient* fSelectedBeforeReset = nullptr;
+    bool fSelectionLeaving = false;
 };

@@ -81,12 +81,15 @@ void CClientListWind::BuildPanes() {
         {kSortElapsed, tr("&Time")},     {kSortVersion, tr("V&ersion")},
         {kSortFilters, tr("&Filtered")},
     };
-    for (const auto& [code, text] : buttons)
-        sortRow->addWidget(AddSortButton(code, text));
-    // Addresses are shown, and sorted by, in extended mode only.
-    FindPaneByID(this, kSortAddress)->setVisible(fSettings.ExtendedMode());
-    if (auto* selected = FindPaneByID<QRadioButton>(this, fSortOrder))
-        selected->setChecked(true);
+    for (const auto& [code, text] : buttons) {
+        QRadioButton* button = AddSortButton(code, text);
+        sortRow->addWidget(button);
+        // Addresses are shown, and sorted by, in extended mode only.
+        if (code == kSortAddress)
+            button->setVisible(fSettings.ExtendedMode());
+        if (code == fSortOrder)
+            button->setChecked(true);
+    }
     layout->addWidget(sortBox);
 
     connect(fView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
