@@ -220,6 +220,7 @@ void CInfoWindow::BuildPanels() {
     layout->addLayout(row);
     BindSlider(fTransparencySlider, kMsgTransparency);
     setTabOrder(fPanels, fTransparencySlider);
+    resize(440, 420);
 }
 
 void CInfoWindow::ShowInfo() {

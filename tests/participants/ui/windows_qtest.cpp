@@ -347,7 +347,8 @@ private slots:
         CClient* alice = f.Join({"10.0.0.1", "alice"});
         QVERIFY(!f.list.ListView().isColumnHidden(CClientListModel::kAddress));
         QCOMPARE(f.Cell(0, CClientListModel::kAddress), QStringLiteral("10.0.0.1"));
-        QList<QAction*> items = f.list.ListView().BuildClientMenu(*alice)->actions();
+        std::unique_ptr<QMenu> menu = f.list.ListView().BuildClientMenu(*alice);
+        QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 6);
         QVERIFY(items[5]->text().contains("10.0.0.1"));
         QVERIFY(!items[5]->isEnabled());
