@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -465,6 +467,37 @@ private slots:
         QCOMPARE(Pane<QLabel>(&f.info, "DROP")->text(), QStringLiteral("3"));
         f.info.ClearConnStats();
         QCOMPARE(Pane<QLabel>(&f.info, "CONN")->text(), QString());
+    }
+
+    void everyControlNamedReachedByTabAndRowsExposed() {
+        FakeWindowSettings settings;
+        Fixture f(settings);
+        f.Join({"10.0.0.1", "alice"});
+        for (QWidget* window : {static_cast<QWidget*>(&f.list), static_cast<QWidget*>(&f.info)}) {
+            window->show();
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(window) || !(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+                QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(),
+                         control->metaObject()->className());
+            }
+        }
+        // Tab leaves the list for the sort buttons, and comes back.
+        QApplication::setActiveWindow(&f.list);
+        f.list.ListView().setFocus();
+        QTest::keyClick(&f.list.ListView(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.list.ListView()));
+        // A screen reader reads the rows cell by cell.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&f.list.ListView());
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, CClientListModel::kName);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("alice"));
+        QAccessibleInterface* mark = table->tableInterface()->cellAt(0, CClientListModel::kChat);
+        QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("Chat shown"));
     }
 
     void infoWindowTransparency() {
