@@ -123,8 +123,8 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
 
 void CAppearanceApp::MakeParticipantWindows() {
     fParticipantLegacy = std::make_unique<CPreferences>();
-    fParticipantSettings =
-        std::make_unique<CParticipantWindowStores>(CPref::Store(), *fParticipantLegacy);
+    fParticipantSettings = std::make_unique<CParticipantWindowStores>(
+        CPref::Store(), *fParticipantLegacy, fPreferences);
     fInfoWind = std::make_unique<CInfoWindow>(this, *fParticipantSettings);
     SetWindowID(fInfoWind.get(), CInfoWindow::kWindowID);
     RestoreWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID, false);

@@ -5,6 +5,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 #include "participants/CClient.h"
+#include "participants/ui/IParticipantWindowSettings.h"
 #include "session/NetUtils.h"
 
 namespace {
@@ -21,8 +22,8 @@ QString CodeText(uint32_t code) {
 
 }  // namespace
 
-CClientListModel::CClientListModel(bool extendedMode, QObject* parent)
-    : QAbstractTableModel(parent), fExtendedMode(extendedMode) {}
+CClientListModel::CClientListModel(const IParticipantWindowSettings& settings, QObject* parent)
+    : QAbstractTableModel(parent), fSettings(settings) {}
 
 const char* CClientListModel::ColumnPaneID(int column) {
     static const char* const ids[kColumnCount] = {"NICK", "LOOK", "CHAT", "TYPE",
@@ -68,6 +69,10 @@ int CClientListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
+bool CClientListModel::Typing(const CClient& client) const {
+    return fSettings.ShowTyping() && client.IsTyping();
+}
+
 QString CClientListModel::Text(const CClient& client, int column) const {
     switch (column) {
         case kName:
@@ -81,14 +86,15 @@ QString CClientListModel::Text(const CClient& client, int column) const {
         case kChat:
             return client.ChatIsFiltered() ? QStringLiteral("✕") : QString();
         case kType:
-            return client.IsTyping() ? QStringLiteral("…") : QString();
+            return Typing(client) ? QStringLiteral("…") : QString();
         case kCodec:
             if (client.GetSendMode() != kSendModeVideo)
                 return QStringLiteral("    ");
             return client.GetVideoCodec() ? CodeText(client.GetVideoCodec()) : QString();
         case kAddress:
-            return fExtendedMode ? QString::fromStdString(AddressToDotted(client.GetAddress()))
-                                 : QStringLiteral("-");
+            return fSettings.ExtendedMode()
+                       ? QString::fromStdString(AddressToDotted(client.GetAddress()))
+                       : QStringLiteral("-");
         case kVersion:
             return MacRomanToQString(client.GetVersionString());
         case kTime:
@@ -110,7 +116,7 @@ QString CClientListModel::Description(const CClient& client, int column) const {
         case kChat:
             return client.ChatIsFiltered() ? tr("Chat filtered") : tr("Chat shown");
         case kType:
-            return client.IsTyping() ? tr("Typing to you") : tr("Not typing");
+            return Typing(client) ? tr("Typing to you") : tr("Not typing");
         default:
             return Text(client, column);
     }

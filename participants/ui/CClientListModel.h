@@ -6,6 +6,7 @@
 #include "participants/IRosterView.h"
 
 class CClient;
+class IParticipantWindowSettings;
 
 // The roster's participants in display order, one row each, with the columns of a
 // participant's row: name, the three marks (video, chat filter, typing), codec, address,
@@ -18,8 +19,10 @@ class CClientListModel : public QAbstractTableModel, public IRosterView {
 public:
     enum EColumn { kName, kLook, kChat, kType, kCodec, kAddress, kVersion, kTime, kColumnCount };
 
-    // `extendedMode` shows real addresses; otherwise the address reads "-".
-    explicit CClientListModel(bool extendedMode, QObject* parent = nullptr);
+    // Extended mode shows real addresses, otherwise the address reads "-"; the typing mark
+    // follows the preference. `settings` outlives the model.
+    explicit CClientListModel(const IParticipantWindowSettings& settings,
+                              QObject* parent = nullptr);
 
     CClient* ClientAt(int row) const;
     int RowOf(const CClient* client) const;  // -1 when not listed
@@ -48,9 +51,10 @@ signals:
     void ClientLeaving(const CClient* client);
 
 private:
+    bool Typing(const CClient& client) const;
     QString Text(const CClient& client, int column) const;
     QString Description(const CClient& client, int column) const;
 
-    bool fExtendedMode;
+    const IParticipantWindowSettings& fSettings;
     std::vector<CClient*> fRows;
 };

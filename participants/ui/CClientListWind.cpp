@@ -39,7 +39,7 @@ CClientListWind::CClientListWind(CCommander* superCommander, IParticipantWindowS
       fInfo(info),
       fSortOrder(UsableOrder(settings.LoadSortOrder(), settings.ExtendedMode())) {
     setWindowTitle(tr("Participants"));
-    fModel = std::make_unique<CClientListModel>(settings.ExtendedMode());
+    fModel = std::make_unique<CClientListModel>(settings);
     BuildPanes();
     AddListener(this);
     if (fInfo)

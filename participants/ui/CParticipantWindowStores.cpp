@@ -4,6 +4,7 @@
 
 #include "settings/CPrefStore.h"
 #include "settings/CPreferences.h"
+#include "settings/IPreferences.h"
 
 namespace {
 
@@ -54,4 +55,8 @@ void CParticipantWindowStores::SaveInfoTransparency(int transparency) {
 
 bool CParticipantWindowStores::ExtendedMode() const {
     return CPreferences::HasCMV();
+}
+
+bool CParticipantWindowStores::ShowTyping() const {
+    return fPreferences.GetTypingIndicator();
 }

@@ -17,4 +17,6 @@ public:
     virtual void SaveInfoTransparency(int transparency) = 0;
     // Extended mode: participants' addresses and the address sort are shown.
     virtual bool ExtendedMode() const = 0;
+    // The typing-indicator preference: who types to us is shown only while it is on.
+    virtual bool ShowTyping() const = 0;
 };

@@ -23,6 +23,7 @@
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/CParticipantWindowStores.h"
 #include "participants/ui/IParticipantWindowSettings.h"
+#include "settings/CPrefBlock.h"
 #include "settings/CPrefStore.h"
 #include "settings/CPreferences.h"
 #include "tests/participants/Announcements.h"
@@ -37,12 +38,14 @@ public:
     std::optional<uint32_t> sortOrder;
     std::optional<int> transparency;
     bool extended = false;
+    bool typing = true;
 
     std::optional<uint32_t> LoadSortOrder() const override { return sortOrder; }
     void SaveSortOrder(uint32_t order) override { sortOrder = order; }
     std::optional<int> LoadInfoTransparency() const override { return transparency; }
     void SaveInfoTransparency(int value) override { transparency = value; }
     bool ExtendedMode() const override { return extended; }
+    bool ShowTyping() const override { return typing; }
 };
 
 // Stands for the application: what the list passes up, with the name it carries.
@@ -70,6 +73,7 @@ struct Participant {
     bool acceptsClosure = true;
     uint32_t recordVersion = 1;
     uint8_t sendMode = 0;
+    bool typing = false;
 };
 
 std::vector<uint8_t> RecordOf(const Participant& p) {
@@ -82,8 +86,10 @@ std::vector<uint8_t> RecordOf(const Participant& p) {
     build.rateReport = p.rates;
     build.sendMode = p.sendMode;
     std::vector<clientinfo_t> entries;
-    if (p.wantsVideo)
-        entries.push_back(clientinfo_t{Addr("10.9.9.9"), 0x0F, 7, 1, 1, 0, 0});
+    if (p.wantsVideo || p.typing)
+        entries.push_back(clientinfo_t{Addr("10.9.9.9"),
+                                       uint8_t(0x0F | (p.typing ? kInfoTyping : 0)), 7,
+                                       uint8_t(p.wantsVideo), 1, 0, 0});
     build.entries = entries;
     std::vector<uint8_t> record(2048);
     record.resize(BuildOpenContinue(build, record));
@@ -170,6 +176,15 @@ private slots:
         fClock.AdvanceMillis(31'000);
         f.roster.ExpirePass();
         QCOMPARE(f.Rows(), QStringList{});
+
+        // The typing mark shows only while the preference is on.
+        Participant typist{"10.0.0.6", "fay"};
+        typist.typing = true;
+        f.Join(typist);
+        QCOMPARE(f.Cell(0, CClientListModel::kType), QStringLiteral("…"));
+        settings.typing = false;
+        QCOMPARE(f.Cell(0, CClientListModel::kType), QString());
+        f.roster.UpdateClient(Record({"10.0.0.6", "fay", 1, kMessageClose}));
 
         // Detached, the list is empty and the roster keeps no view.
         f.Join({"10.0.0.4", "dave"});
@@ -259,11 +274,12 @@ private slots:
 
     void sortOrderRestoredAtNextStart() {
         const std::string plist = fHome.Root() + "/sort.plist";
+        const CPrefBlock preferences;
         const std::string legacyPath = fHome.Root() + "/Settings";
         {
             CPrefStore store(plist);
             CPreferences legacy(legacyPath);
-            CParticipantWindowStores stores(store, legacy);
+            CParticipantWindowStores stores(store, legacy, preferences);
             RecordingCommander app;
             CClientListWind list(&app, stores, nullptr);
             QCOMPARE(list.GetSortOrder(), kSortName);  // nothing stored yet
@@ -273,7 +289,7 @@ private slots:
         {
             CPrefStore store(plist);
             CPreferences legacy(legacyPath);
-            CParticipantWindowStores stores(store, legacy);
+            CParticipantWindowStores stores(store, legacy, preferences);
             RecordingCommander app;
             CClientListWind list(&app, stores, nullptr);
             QCOMPARE(list.GetSortOrder(), kSortVersion);
@@ -289,7 +305,7 @@ private slots:
             // Without the property list, the legacy settings file still has it.
             CPrefStore store(fHome.Root() + "/empty.plist");
             CPreferences legacy(legacyPath);
-            CParticipantWindowStores stores(store, legacy);
+            CParticipantWindowStores stores(store, legacy, preferences);
             RecordingCommander app;
             CClientListWind list(&app, stores, nullptr);
             QCOMPARE(list.GetSortOrder(), kSortVersion);
