@@ -66,6 +66,9 @@ public:
     void SessionStarted(std::string_view name, std::string_view host, int conferenceId);
     void SessionEnded();
 
+    // The participant typed chat goes to privately; none for everybody.
+    const std::optional<std::string>& GetChatTarget() const { return fTarget; }
+
     // Whether the user is typing to this participant (its announced entry says so).
     bool IsTypingTo(const CClient& client) const;
 

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,11 +23,13 @@
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
 #include "framework/CDialogHandler.h"
+#include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantMenus.h"
 #include "participants/ui/CParticipantWindowStores.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
@@ -138,9 +141,24 @@ void CAppearanceApp::MakeParticipantWindows() {
     AddMenuBar(fClientListWind.get(), GetMenuCommands());
     GetKeyCommands().Watch(fClientListWind.get());
     GetKeyCommands().Watch(fInfoWind.get());
+
+    fParticipantMenus = std::make_unique<CParticipantMenus>();
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(GetChatWind()),
+          static_cast<QWidget*>(fClientListWind.get())}) {
+        fParticipantMenus->AddMenu(
+            CMenuCommands::FindMenuByID(window, CParticipantMenus::kChatTargetMenuID));
+    }
+    fConference->Core().AddObserver(fParticipantMenus.get());
+    fConference->Core().AddRosterObserver(fParticipantMenus.get());
 }
 
 void CAppearanceApp::CloseParticipantWindows() {
+    if (fParticipantMenus) {
+        fConference->Core().RemoveObserver(fParticipantMenus.get());
+        fConference->Core().RemoveRosterObserver(fParticipantMenus.get());
+        fParticipantMenus.reset();
+    }
     if (fClientListWind) {
         SaveWindowPosition(fClientListWind.get(), CClientListWind::kWindowID);
         fClientListWind.reset();
@@ -149,6 +167,36 @@ void CAppearanceApp::CloseParticipantWindows() {
         SaveWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID);
         fInfoWind.reset();
     }
+}
+
+bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    unsigned char prefixed[256] = {uint8_t(std::min<size_t>(name->size(), 255))};
+    std::copy_n(name->begin(), prefixed[0], prefixed + 1);
+    return fChat->ObeyCommand(CAppChat::kCommandChatTarget, prefixed);
+}
+
+bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark,
+                                              uint16_t& mark) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    enabled = true;
+    usesMark = true;
+    mark = fChat->GetChatTarget() == name ? kCheckMark : kNoMark;
+    return true;
 }
 
 bool CAppearanceApp::IsConnected() const {
@@ -201,6 +249,8 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         default:
             break;
     }
+    if (ObeyChatTargetItem(command))
+        return true;
     if (fChat && fChat->ObeyCommand(command, parameter)) {
         if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
             BroadcastMessage(kMsgFilterChanged, 0);
@@ -236,6 +286,8 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = true;
             return;
         default:
+            if (FindChatTargetItemStatus(command, enabled, usesMark, mark))
+                return;
             CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
     }
 }

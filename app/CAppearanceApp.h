@@ -10,6 +10,7 @@ class CAppConference;
 class CChatWind;
 class CClientListWind;
 class CInfoWindow;
+class CParticipantMenus;
 class CParticipantWindowStores;
 class CPreferences;
 class CPrefBlock;
@@ -68,6 +69,9 @@ private:
     void ShowAndSelect(QWidget* window);
     void MakeParticipantWindows();
     void CloseParticipantWindows();
+    // Items of menu 134 that name a participant: chat with it privately (toggling).
+    bool ObeyChatTargetItem(CommandT command);
+    bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
@@ -80,4 +84,5 @@ private:
     std::unique_ptr<CParticipantWindowStores> fParticipantSettings;
     std::unique_ptr<CInfoWindow> fInfoWind;
     std::unique_ptr<CClientListWind> fClientListWind;
+    std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
 };

@@ -4,16 +4,20 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QMenu>
 #include "app/AppStrings.h"
+#include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppearanceApp.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "foundation/CRepeater.h"
+#include "framework/CMenuCommands.h"
 #include "participants/ui/CClientListModel.h"
 #include "participants/ui/CClientListView.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantMenus.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 
@@ -82,6 +86,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Rows(*list), QStringList{"bob"}, kEventMs);
         QTRY_VERIFY_WITH_TIMEOUT(list->windowTitle().endsWith(QStringLiteral("(1)")), kEventMs);
 
+        // Menu 134 of the main window names bob; choosing him makes him the chat target.
+        QMenu* chatMenu = CMenuCommands::FindMenuByID(app.GetMainWind(), 134);
+        QVERIFY(chatMenu);
+        const int bobItem = int(chatMenu->actions().size());
+        QCOMPARE(chatMenu->actions().last()->text(), QStringLiteral("bob"));
+        const CommandT bobCommand = CCommander::SyntheticCommand(134, int16_t(bobItem));
+        QVERIFY(CommandEnabled(app, bobCommand));
+        QVERIFY(app.ObeyCommand(bobCommand, nullptr));
+        QCOMPARE(app.GetChat()->GetChatTarget().value_or(""), std::string("bob"));
+        bool enabled = false, usesMark = false;
+        uint16_t mark = kNoMark;
+        std::string itemName;
+        app.FindCommandStatus(bobCommand, enabled, usesMark, mark, itemName);
+        QVERIFY(usesMark && mark == kCheckMark);
+
         // The selected participant in the info window; the session panel at its refresh.
         list->ListView().SelectClient(list->Model().ClientAt(0));
         QVERIFY(app.ObeyCommand(CAppearanceApp::kCommandShowInfo, nullptr));
@@ -99,6 +118,7 @@ private slots:
         bob.WriteLine("quit");
         QCOMPARE(bob.WaitForExit(kEventMs), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Rows(*list), QStringList{}, kEventMs);
+        QCOMPARE(chatMenu->actions().size(), bobItem - 1);
 
         // Closing the list leaves the conference; the session's figures go with it.
         list->close();

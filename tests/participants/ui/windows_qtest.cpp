@@ -21,6 +21,7 @@
 #include "participants/ui/CClientListView.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantMenus.h"
 #include "participants/ui/CParticipantWindowStores.h"
 #include "participants/ui/IParticipantWindowSettings.h"
 #include "settings/CPrefBlock.h"
@@ -514,6 +515,47 @@ private slots:
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("alice"));
         QAccessibleInterface* mark = table->tableInterface()->cellAt(0, CClientListModel::kChat);
         QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("Chat shown"));
+    }
+
+    void chatTargetMenusListParticipants() {
+        QMenu first, second;
+        CParticipantMenus menus;  // outlives the roster, which reports its last records
+        FakeRosterContext context;
+        CClientList roster(context);
+        roster.SetObserver(&menus);
+        for (QMenu* menu : {&first, &second}) {
+            menu->addAction(QStringLiteral("Chat Font…"));
+            menu->addAction(QStringLiteral("Chat Filter…"));
+        }
+        menus.AddMenu(&first);
+        roster.UpdateClient(RecordOf({"10.0.0.3", "carol"}));
+        roster.UpdateClient(RecordOf({"10.0.0.1", "R&D"}));
+        menus.AddMenu(&second);  // a menu bar made later gets the names so far
+        roster.UpdateClient(RecordOf({"10.0.0.2", "bob"}));
+        auto texts = [](QMenu& menu) {
+            QStringList items;
+            for (QAction* action : menu.actions())
+                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            return items;
+        };
+        // Names sorted after the menu's own items, '&' shown as itself.
+        const QStringList expected{"Chat Font…", "Chat Filter…", "-", "bob", "carol", "R&&D"};
+        QCOMPARE(texts(first), expected);
+        QCOMPARE(texts(second), expected);
+        QCOMPARE(menus.NameAt(4).value_or(""), std::string("bob"));
+        QCOMPARE(menus.NameAt(6).value_or(""), std::string("R&D"));
+        QVERIFY(!menus.NameAt(2));
+        QVERIFY(!menus.NameAt(7));
+
+        // A new name moves its item; leaving takes it.
+        Participant renamed{"10.0.0.2", "zed"};
+        renamed.recordVersion = 2;
+        roster.UpdateClient(RecordOf(renamed));
+        roster.UpdateClient(Record({"10.0.0.3", "carol", 1, kMessageClose}));
+        const QStringList after{"Chat Font…", "Chat Filter…", "-", "R&&D", "zed"};
+        QCOMPARE(texts(first), after);
+        QCOMPARE(texts(second), after);
+        QCOMPARE(menus.NameAt(5).value_or(""), std::string("zed"));
     }
 
     void infoWindowTransparency() {
