@@ -37,7 +37,7 @@ sleep 0.5
 xdotool key Down Return   # item 2: Participant Info
 sleep 1
 INFO=$(xdotool search --name "Participant Info" | head -1)
-[ -n "$INFO" ] && xdotool windowmove $INFO 660 100
+[ -n "$INFO" ] && xdotool windowmove $INFO 575 60
 xdotool windowfocus $LIST 2>/dev/null
 sleep 2
 import -window root $S/docs/screenshots/participants-131-135.png

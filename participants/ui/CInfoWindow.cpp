@@ -293,7 +293,10 @@ void CInfoWindow::FillParticipant(const CClient& client) {
                         : QString());
     SetText("CDEC", CodeText(client.GetVideoCodec()));
     const int audio = client.GetAudioCodec();
-    SetText("AUDI", audio > 0 ? QString::fromLatin1(GetKorvanaAudioDescription(audio)) : QString());
+    // µ-law is codec 0; "none" is a code of its own.
+    const bool sendsAudio = audio >= 0 && audio != kAudioCodecNone;
+    SetText("AUDI",
+            sendsAudio ? QString::fromLatin1(GetKorvanaAudioDescription(audio)) : QString());
 }
 
 void CInfoWindow::FillRates(const CClient& client) {
