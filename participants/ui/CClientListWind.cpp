@@ -76,10 +76,11 @@ void CClientListWind::BuildPanes() {
     fSortGroup = new QButtonGroup(this);
     fSortGroup->setExclusive(true);
     const std::pair<uint32_t, QString> buttons[] = {
+        // Mnemonics clear of the menu bar's (F, C, H, W).
         {kSortName, tr("&Name")},        {kSortAddress, tr("A&ddress")},
-        {kSortCodec, tr("&Codec")},      {kSortViewers, tr("&Viewers")},
+        {kSortCodec, tr("C&odec")},      {kSortViewers, tr("&Viewers")},
         {kSortElapsed, tr("&Time")},     {kSortVersion, tr("V&ersion")},
-        {kSortFilters, tr("&Filtered")},
+        {kSortFilters, tr("Fi&ltered")},
     };
     for (const auto& [code, text] : buttons) {
         QRadioButton* button = AddSortButton(code, text);

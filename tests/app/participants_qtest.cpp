@@ -1,7 +1,10 @@
 // The participant list and info window in the application, against the test reflector and
 // a headless participant: the commands open them, the reflector's request (data type 100)
 // shows the list, a participant's row comes and goes, and closing the list disconnects.
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 
 #include <QMenu>
@@ -41,6 +44,56 @@ bool CommandEnabled(CAppearanceApp& app, CommandT command) {
     return enabled;
 }
 
+// The mnemonic letter of a text ("&Name" gives N), or 0.
+QChar Mnemonic(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (text[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toUpper();
+        }
+    }
+    return {};
+}
+
+// The mnemonics of a window's own controls (buttons, labels' buddies, tabs) that clash with
+// each other or with its menu bar's menus, by their texts. (The menu bar is the
+// application's, checked with it.)
+QStringList DuplicateMnemonics(QWidget* window) {
+    QMap<QChar, QString> seen;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (const QChar letter = Mnemonic(action->text()); !letter.isNull())
+                seen[letter] = action->text();
+        }
+    }
+    QStringList texts;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(window))
+            texts << button->text();
+    }
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy())
+            texts << label->text();
+    }
+    for (QTabBar* tabs : window->findChildren<QTabBar*>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    }
+    QStringList duplicates;
+    for (const QString& text : texts) {
+        const QChar letter = Mnemonic(text);
+        if (letter.isNull())
+            continue;
+        if (seen.contains(letter))
+            duplicates << seen[letter] + " / " + text;
+        seen[letter] = text;
+    }
+    return duplicates;
+}
+
 }  // namespace
 
 class ParticipantsAppTest : public QObject {
@@ -71,6 +124,10 @@ private slots:
         CClientListWind* list = app.GetClientListWind();
         CInfoWindow* info = app.GetInfoWind();
         QVERIFY(list && info);
+        for (QWidget* window : {static_cast<QWidget*>(list), static_cast<QWidget*>(info)}) {
+            const QStringList duplicates = DuplicateMnemonics(window);
+            QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join(", ")));
+        }
         QVERIFY(!CommandEnabled(app, CAppearanceApp::kCommandShowClientList));
         QVERIFY(CommandEnabled(app, CAppearanceApp::kCommandShowInfo));
 
