@@ -41,6 +41,10 @@ INFO=$(xdotool search --name "Participant Info" | head -1)
 xdotool windowfocus $LIST 2>/dev/null
 sleep 2
 import -window root $S/docs/screenshots/participants-131-135.png
+# The info window's session panel (Alt+S), after its next refresh.
+[ -n "$INFO" ] && xdotool windowfocus --sync $INFO 2>/dev/null && xdotool key alt+s
+sleep 2.5
+import -window root $S/docs/screenshots/participants-135-session.png
 kill $ZPID; sleep 1
 for p in "${pids[@]}"; do kill $p 2>/dev/null; done
 echo quit >&7; exec 7>&-

@@ -350,9 +350,8 @@ void CInfoWindow::ClearStats() {
 
 void CInfoWindow::ShowConnStats(const conn_stats_t& stats, int64_t nowMs) {
     const int64_t elapsed = fHaveCounters ? nowMs - fLastRefreshMs : 0;
-    const traffic_rates_t rates =
-        ComputeTrafficRates(fHaveCounters ? fLastCounters : stats.counters, stats.counters,
-                            uint32_t(std::clamp<int64_t>(elapsed, 0, UINT32_MAX)));
+    const session_rates_t rates =
+        SessionRates(fHaveCounters ? fLastCounters : stats.counters, stats.counters, elapsed);
     fLastCounters = stats.counters;
     fLastRefreshMs = nowMs;
     fHaveCounters = true;
@@ -368,10 +367,10 @@ void CInfoWindow::ShowConnStats(const conn_stats_t& stats, int64_t nowMs) {
     SetText("TxER", Rate(stats.counters.sendLoss));
     SetText("CRTT", Count(stats.counters.retransmissions));
     SetText("CRQT", Count(stats.counters.itemsRequested));
-    SetText("RxRT", Count(rates.recvKbps));
-    SetText("TxRT", Count(rates.sentKbps));
-    SetText("RxPS", Count(rates.recvPacketsPerSecond));
-    SetText("TxPS", Count(rates.sentPacketsPerSecond));
+    SetText("RxRT", Rate(rates.recvKbps));
+    SetText("TxRT", Rate(rates.sentKbps));
+    SetText("RxPS", Rate(rates.recvPacketsPerSecond));
+    SetText("TxPS", Rate(rates.sentPacketsPerSecond));
     SetText("RxEC", Count(stats.counters.recvErrors));
     SetText("TxEC", Count(stats.counters.sendErrors));
     SetText("DROP", Count(int64_t(stats.refusedParticipants)));

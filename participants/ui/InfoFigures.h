@@ -26,6 +26,16 @@ struct reception_figures_t {
 };
 reception_figures_t ReceptionFigures(const clientstats_t& stats);
 
+// The session's traffic per second between two readings of its counters, as fractions: a
+// session idling at one record every three seconds is not "0". Zero when no time passed.
+struct session_rates_t {
+    double recvKbps = 0;
+    double sentKbps = 0;
+    double recvPacketsPerSecond = 0;
+    double sentPacketsPerSecond = 0;
+};
+session_rates_t SessionRates(const netstat_t& previous, const netstat_t& now, int64_t elapsedMs);
+
 // What the session panel shows of the running session, read on the main thread.
 struct conn_stats_t {
     std::string description;  // the reflector's (Mac Roman)

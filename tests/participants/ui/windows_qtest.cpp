@@ -479,8 +479,16 @@ private slots:
         f.info.ShowConnStats(stats, 11'000);
         QCOMPARE(Pane<QLabel>(&f.info, "CONN")->text(), QStringLiteral("Test Reflector"));
         QCOMPARE(Pane<QLabel>(&f.info, "CADD")->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(Pane<QLabel>(&f.info, "RxRT")->text(), QStringLiteral("1000"));
-        QCOMPARE(Pane<QLabel>(&f.info, "RxPS")->text(), QStringLiteral("100"));
+        QCOMPARE(Pane<QLabel>(&f.info, "RxRT")->text(), QStringLiteral("1000.00"));
+        QCOMPARE(Pane<QLabel>(&f.info, "RxPS")->text(), QStringLiteral("100.00"));
+        // A quiet session: one datagram in three seconds, not "0"; wrapped counters step on.
+        stats.counters.recvPackets += 1;
+        stats.counters.sentBytes = 0xFFFFFF00u;
+        f.info.ShowConnStats(stats, 14'000);
+        QCOMPARE(Pane<QLabel>(&f.info, "RxPS")->text(), QStringLiteral("0.33"));
+        stats.counters.sentBytes = 0x100;  // 512 bytes later, past the wrap
+        f.info.ShowConnStats(stats, 15'000);
+        QCOMPARE(Pane<QLabel>(&f.info, "TxRT")->text(), QStringLiteral("4.10"));
         QCOMPARE(Pane<QLabel>(&f.info, "DROP")->text(), QStringLiteral("3"));
         f.info.ClearConnStats();
         QCOMPARE(Pane<QLabel>(&f.info, "CONN")->text(), QString());
