@@ -165,6 +165,8 @@ private slots:
         QCOMPARE(Pane<QLabel>(info, "USER")->text(), QStringLiteral("bob"));
         info->ShowPanel(CInfoWindow::kPanelSession);
         QTRY_VERIFY_WITH_TIMEOUT(!Pane<QLabel>(info, "CONN")->text().isEmpty(), kEventMs);
+        // Traffic flows: bob's records arrive every three seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(Pane<QLabel>(info, "RxPS")->text().toDouble() > 0, kEventMs);
 
         // The reflector asks for the list: a bare header of data type 100.
         list->hide();
