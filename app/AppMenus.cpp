@@ -49,6 +49,7 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Conference"), 130,
                 {{"Message of the &Day", 1028, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
                  {"&Participants", 10004, QKeySequence(Qt::CTRL | Qt::Key_3)},
+                 {"Participant &Info", 1024},
                  // Show All Video and Hide All Video (10002, 10003) join when participants'
                  // video windows exist; until then they would do nothing.
                  {nullptr, 0},

@@ -71,6 +71,9 @@ public:
     // The session ended or never started; `why` says which.
     void SessionEnded(std::string_view why);
 
+    // The participant typed chat goes to privately; none for everybody.
+    const std::optional<std::string>& GetChatTarget() const { return fTarget; }
+
     // Whether the user is typing to this participant (its announced entry says so).
     bool IsTypingTo(const CClient& client) const;
 

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,10 +25,17 @@
 #include "chat/ui/CChatWind.h"
 #include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
+#include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "participants/ui/CClientListWind.h"
+#include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantMenus.h"
+#include "participants/ui/CParticipantWindowStores.h"
+#include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -68,7 +76,8 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
-    // The window observing the conference goes first, the chat it feeds last.
+    // The windows observing the conference go first, the chat it feeds last.
+    CloseParticipantWindows();
     fMainWind.reset();
     fConference.reset();
 }
@@ -101,6 +110,8 @@ void CAppearanceApp::Initialize() {
         GetKeyCommands().Watch(window);
     }
 
+    MakeParticipantWindows();
+
     fMainWind->show();
     chatWind->show();
     ReportStartupTime();
@@ -131,6 +142,81 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
         open_url(maker::DownloadAddress().c_str());
 }
 
+void CAppearanceApp::MakeParticipantWindows() {
+    fParticipantLegacy = std::make_unique<CPreferences>();
+    fParticipantSettings = std::make_unique<CParticipantWindowStores>(
+        CPref::Store(), *fParticipantLegacy, fPreferences);
+    fInfoWind = std::make_unique<CInfoWindow>(this, *fParticipantSettings);
+    SetWindowID(fInfoWind.get(), CInfoWindow::kWindowID);
+    RestoreWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID, false);
+    fInfoWind->AttachConference(&fConference->Core());
+    fClientListWind =
+        std::make_unique<CClientListWind>(this, *fParticipantSettings, fInfoWind.get());
+    SetWindowID(fClientListWind.get(), CClientListWind::kWindowID);
+    if (!RestoreWindowPosition(fClientListWind.get(), CClientListWind::kWindowID, false))
+        SetDefaultWindowLocation(fClientListWind.get(), CClientListWind::kWindowID);
+    fClientListWind->AttachConference(&fConference->Core());
+    AddMenuBar(fClientListWind.get(), GetMenuCommands());
+    GetKeyCommands().Watch(fClientListWind.get());
+    GetKeyCommands().Watch(fInfoWind.get());
+
+    fParticipantMenus = std::make_unique<CParticipantMenus>();
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(GetChatWind()),
+          static_cast<QWidget*>(fClientListWind.get())}) {
+        fParticipantMenus->AddMenu(
+            CMenuCommands::FindMenuByID(window, CParticipantMenus::kChatTargetMenuID));
+    }
+    fConference->Core().AddObserver(fParticipantMenus.get());
+    fConference->Core().AddRosterObserver(fParticipantMenus.get());
+}
+
+void CAppearanceApp::CloseParticipantWindows() {
+    if (fParticipantMenus) {
+        fConference->Core().RemoveObserver(fParticipantMenus.get());
+        fConference->Core().RemoveRosterObserver(fParticipantMenus.get());
+        fParticipantMenus.reset();
+    }
+    if (fClientListWind) {
+        SaveWindowPosition(fClientListWind.get(), CClientListWind::kWindowID);
+        fClientListWind.reset();
+    }
+    if (fInfoWind) {
+        SaveWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID);
+        fInfoWind.reset();
+    }
+}
+
+bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    unsigned char prefixed[256] = {uint8_t(std::min<size_t>(name->size(), 255))};
+    std::copy_n(name->begin(), prefixed[0], prefixed + 1);
+    return fChat->ObeyCommand(CAppChat::kCommandChatTarget, prefixed);
+}
+
+bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark,
+                                              uint16_t& mark) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    enabled = true;
+    usesMark = true;
+    mark = fChat->GetChatTarget() == name ? kCheckMark : kNoMark;
+    return true;
+}
+
 bool CAppearanceApp::IsConnected() const {
     return fConference->Core().IsConnected();
 }
@@ -156,7 +242,12 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             BroadcastMessage(kMsgShowAllVideo, command == kCommandShowAllVideo ? 1 : 0);
             return true;
         case kCommandShowClientList:
-            // The participant list arrives with its window.
+            if (fClientListWind)
+                fClientListWind->ShowList();
+            return true;
+        case kCommandShowInfo:
+            if (fInfoWind)
+                fInfoWind->ShowInfo();
             return true;
         case kCommandShowMainWindow:
             ShowAndSelect(fMainWind.get());
@@ -176,6 +267,8 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         default:
             break;
     }
+    if (ObeyChatTargetItem(command))
+        return true;
     if (fChat && fChat->ObeyCommand(command, parameter)) {
         if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
             BroadcastMessage(kMsgFilterChanged, 0);
@@ -194,6 +287,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = IsConnected();
             return;
         case kCommandNoAction:
+        case kCommandShowInfo:
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
         case kCommandBringToFront:
@@ -210,6 +304,8 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = true;
             return;
         default:
+            if (FindChatTargetItemStatus(command, enabled, usesMark, mark))
+                return;
             CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
     }
 }
@@ -238,6 +334,7 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    CloseParticipantWindows();
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
         fMainWind.reset();

@@ -8,6 +8,11 @@
 class CAppChat;
 class CAppConference;
 class CChatWind;
+class CClientListWind;
+class CInfoWindow;
+class CParticipantMenus;
+class CParticipantWindowStores;
+class CPreferences;
 class CPrefBlock;
 class CReflectWind;
 
@@ -22,6 +27,7 @@ public:
     // Commands the application obeys besides the framework's.
     enum : CommandT {
         kCommandNoAction = 2,
+        kCommandShowInfo = 1024,
         kCommandShowMOTD = 1028,
         kCommandShowAllVideo = 10002,
         kCommandHideAllVideo = 10003,
@@ -39,6 +45,8 @@ public:
     ~CAppearanceApp() override;
 
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
+    CClientListWind* GetClientListWind() const { return fClientListWind.get(); }
+    CInfoWindow* GetInfoWind() const { return fInfoWind.get(); }
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
@@ -59,6 +67,11 @@ private:
     void OfferNewerVersion(uint32_t latest);
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
+    void MakeParticipantWindows();
+    void CloseParticipantWindows();
+    // Items of menu 134 that name a participant: chat with it privately (toggling).
+    bool ObeyChatTargetItem(CommandT command);
+    bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
@@ -66,4 +79,10 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
+    // The participant list and the info window, over their own settings.
+    std::unique_ptr<CPreferences> fParticipantLegacy;
+    std::unique_ptr<CParticipantWindowStores> fParticipantSettings;
+    std::unique_ptr<CInfoWindow> fInfoWind;
+    std::unique_ptr<CClientListWind> fClientListWind;
+    std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
 };
