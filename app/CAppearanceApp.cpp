@@ -12,6 +12,7 @@
 #include "app/CAboutBox.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
+#include "app/CAppDirectCalls.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -53,6 +54,7 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
+    fDirectCalls.reset();
     // The window observing the conference goes first, the chat it feeds last.
     fMainWind.reset();
     fConference.reset();
@@ -82,6 +84,11 @@ void CAppearanceApp::Initialize() {
         AddMenuBar(window, GetMenuCommands());
         GetKeyCommands().Watch(window);
     }
+
+    fDirectCalls = std::make_unique<CAppDirectCalls>(
+        this, fPreferences, fConference->Core(), fChat->DenyList(),
+        [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
 
     fMainWind->show();
     chatWind->show();
@@ -220,6 +227,7 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    fDirectCalls.reset();
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
         fConference->SetNoticeOwner(nullptr);

@@ -7,6 +7,7 @@
 
 class CAppChat;
 class CAppConference;
+class CAppDirectCalls;
 class CChatWind;
 class CPrefBlock;
 class CReflectWind;
@@ -42,6 +43,7 @@ public:
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
+    CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -66,4 +68,7 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
+    // Direct calls answer with the main window's name and refuse through the chat's deny
+    // list: they go before either.
+    std::unique_ptr<CAppDirectCalls> fDirectCalls;
 };
