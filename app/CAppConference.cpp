@@ -7,6 +7,7 @@
 #include "chat/ui/CTypingState.h"
 #include "framework/FourCharCode.h"
 #include "participants/CClientList.h"
+#include "session/engine/CConnection.h"
 
 namespace {
 
@@ -54,11 +55,15 @@ void CAppConference::ConferenceCreated(CConnection& session) {
 }
 
 void CAppConference::ConferenceStarting(const session_target_t& target) {
-    if (fChat)
+    fChatWaitsForChoice = !target.quick;
+    if (fChat && !fChatWaitsForChoice)
         fChat->SessionStarted(target.description, target.host, target.conferenceId);
 }
 
-void CAppConference::ConferenceConnected(CConnection&) {
+void CAppConference::ConferenceConnected(CConnection& session) {
+    if (fChat && fChatWaitsForChoice)
+        fChat->SessionStarted(session.GetDesc(), session.GetHost(), session.GetConferenceId());
+    fChatWaitsForChoice = false;
     if (fNoticeOwner)
         fAudio->ShowProblem(fNoticeOwner);
 }
@@ -69,8 +74,10 @@ void CAppConference::ConferenceClosing(CConnection&) {
 }
 
 void CAppConference::ConferenceFailed(EConferenceEnd, std::string_view) {
-    if (fChat)
+    // A chat never told of the start has nothing to end.
+    if (fChat && !fChatWaitsForChoice)
         fChat->SessionEnded();
+    fChatWaitsForChoice = false;
 }
 
 void CAppConference::ConferenceClosed(EConferenceEnd, std::string_view) {

@@ -60,5 +60,8 @@ private:
     std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
     CAppChat* fChat = nullptr;
     CCommander* fNoticeOwner = nullptr;
+    // A start that lets the user choose the conference (dialog 136) tells the chat where we
+    // are once the session runs, with the conference chosen.
+    bool fChatWaitsForChoice = false;
     std::unique_ptr<CConference> fCore;  // last member: it closes before the others go
 };

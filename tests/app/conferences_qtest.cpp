@@ -4,6 +4,7 @@
 // control port closed, the stored conference ID is joined without a question.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "app/CConfID.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
+#include "chat/ui/CChatWind.h"
 #include "foundation/CRepeater.h"
 #include "framework/CDialogHandler.h"
 #include "session/engine/CConnection.h"
@@ -141,6 +143,8 @@ private slots:
         QCOMPARE(rows, 2);
         QVERIFY(app.GetMainWind()->IsConnected());
         QCOMPARE(app.GetMainWind()->GetConnection()->GetConferenceId(), 7);
+        // The chat window names the conference chosen, not the one stored.
+        QCOMPARE(Pane<QLabel>(app.GetChatWind(), "CIDN")->text(), QStringLiteral("7"));
         QVERIFY(!reflector.WaitFor({"client-joined", "\"conference\": 7"}, kEventMs).empty());
         app.Quit();
     }
