@@ -52,8 +52,10 @@ void CListener::Stop() {
         fStop = true;
         fDecided.Signal();
     }
-    fSocket.Close();  // wakes the thread's wait for data
+    // The thread notices the stop within one wait for data; the socket is closed only after
+    // it ended, so its descriptor is never closed (and perhaps reused) under a receive.
     pthread_join(fThread, nullptr);
+    fSocket.Close();
     fThreadRunning = false;
     fStop = false;
     CStMutex lock(fLock);
