@@ -113,10 +113,16 @@ void CAppChat::SessionStarting(std::string_view name, std::string_view host, int
     fWindow->AddStatus(line);
 }
 
-void CAppChat::SessionConnected() {
-    if (fSessionName.empty() || fSessionConnected)
+void CAppChat::SessionConnected(std::string_view name, std::string_view host, int conferenceId) {
+    if (fSessionConnected)
         return;
+    // A direct call's session was never started from here: it is named by what it is.
+    if (fSessionName.empty()) {
+        fSessionName = name;
+        fSessionHost = host;
+    }
     fSessionConnected = true;
+    fConferenceId = conferenceId;
     fWindow->Connection(fSessionHost, 0, fConferenceId, true);
     fLog->Open(fSessionName);
     fLog->LogConnection(fSessionName, fConferenceId, true);

@@ -66,7 +66,8 @@ public:
     // writes the connection line, fills the header and opens the log of reflector `name`.
     // Texts are MacRoman, like the transcript.
     void SessionStarting(std::string_view name, std::string_view host, int conferenceId);
-    void SessionConnected();
+    // The conference the session joined (chosen by the user when the start let them).
+    void SessionConnected(std::string_view name, std::string_view host, int conferenceId);
     void SessionStatus(std::string_view text);
     // The session ended or never started; `why` says which.
     void SessionEnded(std::string_view why);

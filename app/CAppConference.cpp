@@ -9,6 +9,7 @@
 #include "foundation/MacRoman.h"
 #include "framework/FourCharCode.h"
 #include "participants/CClientList.h"
+#include "session/engine/CConnection.h"
 
 namespace {
 
@@ -57,10 +58,11 @@ void CAppConference::ConferenceStarting(const session_target_t& target) {
         fChat->SessionStarting(target.description, target.host, target.conferenceId);
 }
 
-void CAppConference::ConferenceConnected(CConnection&) {
+void CAppConference::ConferenceConnected(CConnection& session) {
     if (!fChat)
         return;
-    fChat->SessionConnected();
+    // A start that let the user choose the conference tells the chat the one chosen.
+    fChat->SessionConnected(session.GetDesc(), session.GetHost(), session.GetConferenceId());
     TellPendingMotd();
     if (const std::string problem = fAudio->TakeProblemToTell(); !problem.empty())
         fChat->SessionStatus(Utf8ToMacRoman(problem));

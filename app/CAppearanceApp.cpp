@@ -14,6 +14,7 @@
 #include "app/CAboutBox.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
+#include "app/CAppDirectCalls.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -76,6 +77,7 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
+    fDirectCalls.reset();
     // The windows observing the conference go first, the chat it feeds last.
     CloseParticipantWindows();
     fMainWind.reset();
@@ -111,6 +113,10 @@ void CAppearanceApp::Initialize() {
     }
 
     MakeParticipantWindows();
+    fDirectCalls = std::make_unique<CAppDirectCalls>(
+        this, fPreferences, fConference->Core(), fChat->DenyList(),
+        [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
 
     fMainWind->show();
     chatWind->show();
@@ -334,6 +340,7 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    fDirectCalls.reset();
     CloseParticipantWindows();
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight

@@ -7,6 +7,7 @@
 
 class CAppChat;
 class CAppConference;
+class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
 class CInfoWindow;
@@ -50,6 +51,7 @@ public:
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
+    CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -85,4 +87,7 @@ private:
     std::unique_ptr<CInfoWindow> fInfoWind;
     std::unique_ptr<CClientListWind> fClientListWind;
     std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
+    // Direct calls answer with the main window's name and refuse through the chat's deny
+    // list: they go before either.
+    std::unique_ptr<CAppDirectCalls> fDirectCalls;
 };

@@ -18,6 +18,7 @@
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
 #include "app/CAddressMismatchDialog.h"
+#include "app/CConfID.h"
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
@@ -322,8 +323,8 @@ void CReflectWind::ConnectTo(const std::string& host, uint16_t port, uint16_t co
 }
 
 bool CReflectWind::StartConnection(reflector_t record, const std::string& nickname, bool quick) {
-    (void)quick;  // the conference-ID dialog comes with conference discovery
     session_target_t target;
+    target.quick = quick;
     target.description = ReflectorName(record);
     target.conferenceId = record.conf_id;
     target.maxSend = record.max_send;
@@ -369,6 +370,25 @@ int CReflectWind::IdleWhileStarting(int elapsedSeconds, int) {
     if (auto* dialog = dynamic_cast<CConnectDialog*>(fConnectHandler->GetDialog()))
         dialog->ShowElapsed(elapsedSeconds);
     return 0;
+}
+
+int CReflectWind::ChooseConference(uint32_t address, uint16_t port, uint32_t bindAddress,
+                                   uint16_t* conferenceId, idle_func_t idle, void* argument) {
+    return ::ChooseConference(this, address, port, bindAddress, conferenceId, idle, argument);
+}
+
+void CReflectWind::ConferenceStarting(const session_target_t& target) {
+    // Also for a session this window did not start (an accepted direct call).
+    fSessionName = target.description;
+    fSessionHost = target.host;
+    ShowConnected(true);
+}
+
+std::string CReflectWind::GetNickName() const {
+    std::string nickname = QStringToMacRoman(fNickname->text().left(kNicknameMax));
+    if (nickname.size() > size_t(kNicknameMax))
+        nickname.resize(kNicknameMax);
+    return nickname;
 }
 
 void CReflectWind::DoDisconnect() {
