@@ -93,8 +93,8 @@ public:
         if (spread.min == spread.max)
             std::printf("%s: %.2f\n", what.c_str(), spread.median);
         else
-            std::printf("%s: %.2f (min %.2f, median %.2f, max %.2f)\n", what.c_str(),
-                        spread.median, spread.min, spread.median, spread.max);
+            std::printf("%s: %.2f (min %.2f, median %.2f, max %.2f)\n", what.c_str(), spread.median,
+                        spread.min, spread.median, spread.max);
     }
 
     void Fail(const std::string& reason) { fFailures.push_back(reason); }

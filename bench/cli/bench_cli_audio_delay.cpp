@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -136,8 +136,9 @@ int main(int argc, char** argv) {
     for (const char* variable : {"ZORVI_BUILD_DIR", "ZORVI_SOURCE_DIR"}) {
         const char* value = std::getenv(variable);
         if (!value || !*value) {
-            std::fprintf(stderr, "FAILED %s is not set: the programs and the test reflector "
-                                 "cannot be found (ctest sets it)\n",
+            std::fprintf(stderr,
+                         "FAILED %s is not set: the programs and the test reflector "
+                         "cannot be found (ctest sets it)\n",
                          variable);
             return 1;
         }

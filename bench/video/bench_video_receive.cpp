@@ -154,8 +154,9 @@ int main(int argc, char** argv) {
                              CRatioReporter::Spread perFrame;
                              if (!reporter.Times("BM_Receive/320/240", perFrame))
                                  return;
-                             std::printf("320x240 Motion JPEG streams at 15 fps one core "
-                                         "sustains: %.0f\n",
-                                         1.0 / (15.0 * perFrame.median));
+                             std::printf(
+                                 "320x240 Motion JPEG streams at 15 fps one core "
+                                 "sustains: %.0f\n",
+                                 1.0 / (15.0 * perFrame.median));
                          });
 }

@@ -218,8 +218,8 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"BM_Encode/6300/0", "BM_FfmpegEncode63"},
-                          {"BM_Encode/5300/0", "BM_FfmpegEncode63"}},
-                         [](CRatioReporter&) { PrintSummary(); });
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_Encode/6300/0", "BM_FfmpegEncode63"}, {"BM_Encode/5300/0", "BM_FfmpegEncode63"}},
+        [](CRatioReporter&) { PrintSummary(); });
 }
