@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "foundation/CQueue.h"
 #include "session/CDatagramIntake.h"
+#include "session/CInputBacklog.h"
 #include "session/OpenContinue.h"
 #include "session/RateControl.h"
 
@@ -95,7 +95,7 @@ public:
 
 void BM_AcceptQueueDispatch(benchmark::State& state) {
     const std::vector<datagram_t> stream = MixedStream();
-    CQueue queue;
+    CInputBacklog queue;
     uint64_t work = 0;
     intake_handlers_t handlers;
     handlers.creditSender = [&work](uint32_t, uint16_t length) { work += length; };
