@@ -14,10 +14,15 @@ run: build
 test: deps
 	scripts/run-tests
 
+# Every benchmark (each fails when a case cannot run), then the video load generator on one
+# zorvi-cli for 16, 64 and 128 participants (LOAD_SECONDS each, default 20).
+LOAD_SECONDS ?= 20
 bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 	scripts/run-benchmarks build/release
+	ZORVI_BUILD_DIR=$(CURDIR)/build/release ZORVI_SOURCE_DIR=$(CURDIR) \
+	  build/release/bench/cli/zorvi_load --participants 16,64,128 --seconds $(LOAD_SECONDS)
 
 # The Debian package: only the programs it holds are built, then CPack makes the .deb and
 # scripts/check-package tries it unpacked (layout, --help, a G.729A round trip, lintian).

@@ -172,6 +172,7 @@ void CCliVideo::VideoFrameDecoded(CClient& client, const CGWorld& image) {
               .Bool("key", client.Video().LastFrameWasKey())
               .Integer("decode_us", video.GetLastDecodeMicros())
               .Integer("frames", video.GetCounters().decodedFrames + 1)
+              .Integer("frame_number", video.GetLastFrameNumber())
               .Finish());
 }
 
