@@ -1,5 +1,5 @@
 # The two commands of the README, plus a few conveniences.
-.PHONY: run test build deps bench package format clean
+.PHONY: run test build deps bench fuzz soak package format clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,14 @@ bench: deps
 	scripts/run-benchmarks build/release
 	ZORVI_BUILD_DIR=$(CURDIR)/build/release ZORVI_SOURCE_DIR=$(CURDIR) \
 	  build/release/bench/cli/zorvi_load --participants 16,64,128 --seconds $(LOAD_SECONDS)
+
+# Every fuzz target (AddressSanitizer + libFuzzer) for FUZZ_SECONDS each (default 10 minutes)
+# on its corpus in the tree; what adds coverage is merged back, minimised. Not part of CI.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan --target zorvi_fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz build/asan
 
 # The Debian package: only the programs it holds are built, then CPack makes the .deb and
 # scripts/check-package tries it unpacked (layout, --help, a G.729A round trip, lintian).
