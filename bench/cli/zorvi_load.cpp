@@ -13,16 +13,10 @@
 //
 // Needs ZORVI_BUILD_DIR and ZORVI_SOURCE_DIR (make bench sets them). Exit status 1 when a run
 // could not be made.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,119 +27,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "session/KorvanaHeader.h"
-#include "session/OpenContinue.h"
-#include "session/WireBytes.h"
+#include "tests/peers/CForgedPeers.h"
 #include "tests/peers/CPeerProcess.h"
-#include "video/CGWorld.h"
-#include "video/CImageCompression.h"
-#include "video/CodecCodes.h"
-#include "video/CodecSettings.h"
-#include "video/TamlinColorData.h"
-#include "video/VideoFragmenter.h"
 
 namespace {
 
 constexpr int kWaitMs = 20'000;
-constexpr size_t kMaxPacketLength = 1400;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-class CFrameCatcher : public IFrameSender {
-public:
-    int SendFrame(const uint8_t* data, uint32_t size, bool) override {
-        frame.assign(data, data + size);
-        return 0;
-    }
-    std::vector<uint8_t> frame;
-};
-
-// A camera-like picture compressed as our own sender does.
-std::vector<uint8_t> MakeJpeg() {
-    auto* picture = new CGWorld(MakeRect(0, 0, kHeight, kWidth));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            picture->Row(y)[x] = pixel::Make(0, uint8_t(x * 255 / kWidth),
-                                             uint8_t(y * 255 / kHeight), uint8_t((x * y) >> 4));
-    CFrameCatcher catcher;
-    CImageCompression* compressor = CreateImageCompression(codec::kMjpa);
-    compressor->Initialise(&catcher, picture, 512);
-    compressor->Begin();
-    compressor->CompressAndSend();
-    compressor->RefDel();
-    picture->RefDel();
-    return catcher.frame;
-}
-
-// A JSON field of one line, as text ("" when absent); numbers and strings alike.
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    size_t at = line.find(tag);
-    if (at == std::string::npos)
-        return {};
-    at += tag.size();
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    if (at < line.size() && line[at] == '"') {
-        const size_t end = line.find('"', at + 1);
-        return line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    }
-    size_t end = at;
-    while (end < line.size() && line[end] != ',' && line[end] != '}')
-        ++end;
-    return line.substr(at, end - at);
-}
-
-struct process_sample_t {
-    double cpuSeconds = 0;
-    double rssMb = 0;
-    double hwmMb = 0;
-    int threads = 0;
-};
-
-process_sample_t SampleProcess(int pid) {
-    process_sample_t sample;
-    if (FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
-        char buffer[1024] = {};
-        const size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
-        std::fclose(stat);
-        // Fields after the command name, which ends with the last ')'.
-        const char* rest = std::strrchr(buffer, ')');
-        if (n > 0 && rest) {
-            std::istringstream fields(rest + 2);
-            std::string field;
-            unsigned long long utime = 0, stime = 0;
-            for (int i = 3; fields >> field; ++i) {
-                if (i == 14)
-                    utime = std::stoull(field);
-                if (i == 15) {
-                    stime = std::stoull(field);
-                    break;
-                }
-            }
-            sample.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-        }
-    }
-    if (FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (!std::strncmp(line, "VmRSS:", 6))
-                sample.rssMb = std::atof(line + 6) / 1024;
-            else if (!std::strncmp(line, "VmHWM:", 6))
-                sample.hwmMb = std::atof(line + 6) / 1024;
-            else if (!std::strncmp(line, "Threads:", 8))
-                sample.threads = std::atoi(line + 8);
-        }
-        std::fclose(status);
-    }
-    return sample;
-}
 
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
@@ -153,17 +40,6 @@ double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[size_t(fraction * double(values.size() - 1) + 0.5)];
 }
-
-// One simulated participant: its address, its shared sequence of announcements and video
-// datagrams, and when each of its recent frames left.
-struct participant_t {
-    uint32_t address = 0;  // network order
-    std::string dotted;
-    uint32_t sequence = 1;
-    uint16_t frameNumber = 0;
-    int64_t nextFrameUs = 0;
-    std::vector<int64_t> sentUs = std::vector<int64_t>(256, 0);  // by frame number & 255
-};
 
 class CLoadRun {
 public:
@@ -176,11 +52,8 @@ public:
 
 private:
     bool Start();
-    void Announce(participant_t& p, bool video);
-    void SendFrame(participant_t& p, int64_t nowUs);
     void SendChat(int number);
     void ReadClient();
-    void Send(const uint8_t* data, size_t size);
 
     const int fCount;
     const int fSeconds;
@@ -188,13 +61,10 @@ private:
     const std::vector<uint8_t>& fJpeg;
     CPeerProcess fReflector;
     std::unique_ptr<CPeerProcess> fClient;
-    int fSocket = -1;
-    sockaddr_in fClientAt{};
-    uint32_t fClientAddress = 0;
-    std::vector<participant_t> fParticipants;
-    participant_t fChatter;
+    CForgedPeers fPeers;
+    std::vector<forged_participant_t> fParticipants;
+    forged_participant_t fChatter{"10.78.0.1", "chatter"};
     std::map<std::string, size_t> fByAddress;
-    uint32_t fChatItem = 1;
 
     uint64_t fFramesSent = 0;
     uint64_t fFramesShown = 0;
@@ -224,126 +94,52 @@ bool CLoadRun::Start() {
         std::fprintf(stderr, "FAILED the reflector never saw the client join\n");
         return false;
     }
-    fClientAt.sin_family = AF_INET;
-    fClientAt.sin_port = htons(uint16_t(std::stoi(Field(joined, "port"))));
-    fClientAt.sin_addr.s_addr = inet_addr(Field(joined, "address").c_str());
-    fClientAddress = fClientAt.sin_addr.s_addr;
-
     // Speaking from the reflector's address: the only source the client accepts.
-    fSocket = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr(UniqueLoopbackAddress(1).c_str());
-    if (fSocket < 0 || bind(fSocket, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    if (!fPeers.Open(UniqueLoopbackAddress(1), JsonField(joined, "address"),
+                     uint16_t(std::stoi(JsonField(joined, "port"))))) {
         std::fprintf(stderr, "FAILED no socket on the reflector's address\n");
         return false;
     }
-    const int buffer = 4 << 20;
-    setsockopt(fSocket, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
 
-    fParticipants.resize(size_t(fCount));
-    const int64_t now = NowUs();
+    const int64_t now = MonotonicMicros();
     const int64_t period = 1'000'000 / fFps;
     for (int i = 0; i < fCount; ++i) {
-        participant_t& p = fParticipants[size_t(i)];
-        p.dotted = "10.77." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-        p.address = inet_addr(p.dotted.c_str());
+        const std::string dotted =
+            "10.77." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        fParticipants.emplace_back(dotted, "cam" + dotted.substr(5));
+        forged_participant_t& p = fParticipants.back();
         p.nextFrameUs = now + 500'000 + period * i / fCount;  // spread over the period
         fByAddress[p.dotted] = size_t(i);
-        Announce(p, true);
+        fPeers.Announce(p, true);
     }
-    fChatter.dotted = "10.78.0.1";
-    fChatter.address = inet_addr(fChatter.dotted.c_str());
-    Announce(fChatter, false);
+    fPeers.Announce(fChatter, false);
     return true;
 }
 
-void CLoadRun::Send(const uint8_t* data, size_t size) {
-    sendto(fSocket, data, size, 0, reinterpret_cast<const sockaddr*>(&fClientAt), sizeof fClientAt);
-}
-
-void CLoadRun::Announce(participant_t& p, bool video) {
-    const std::string name = video ? "cam" + p.dotted.substr(5) : "chatter";
-    oc_build_t build;
-    build.source = {kKorvanaPort, p.address, p.sequence++};
-    build.nickname = name;
-    build.sendMode = video ? 200 : 0;
-    if (video)
-        build.videoDescription = EncodeColorData(MakeColorData(1, kHeight, kWidth, codec::kMJPG));
-    uint8_t record[1500];
-    const size_t size = BuildOpenContinue(build, record);
-    wire::PutAddress(record + kHdrDestAddress, fClientAddress);
-    Send(record, size);
-}
-
-void CLoadRun::SendFrame(participant_t& p, int64_t nowUs) {
-    VideoFragmentSource source;
-    source.reflectorPort = kKorvanaPort;
-    source.srcPort = kKorvanaPort;
-    source.srcAddress = p.address;
-    source.frameNumber = ++p.frameNumber;
-    source.codecGeneration = 1;
-    source.firstSequence = p.sequence;
-    const auto datagrams =
-        FragmentFrame({fJpeg.data(), uint32_t(fJpeg.size()), true}, source, kMaxPacketLength);
-    p.sequence += uint32_t(datagrams.size());
-    for (const auto& datagram : datagrams)
-        Send(datagram.data(), datagram.size());
-    p.sentUs[p.frameNumber & 255] = nowUs;
-    ++fFramesSent;
-}
-
 void CLoadRun::SendChat(int number) {
-    const std::string name = "chatter";
-    const std::string text = "load-chat-" + std::to_string(number);
-    std::vector<uint8_t> payload;
-    payload.push_back(uint8_t(name.size()));
-    payload.insert(payload.end(), name.begin(), name.end());
-    payload.insert(payload.end(), text.begin(), text.end());
-    std::vector<uint8_t> datagram(kKorvanaHeaderSize + 32 + payload.size(), 0);
-    korvana_hdr_t header;
-    header.dest_kind = kDestEverybody;
-    header.dest_port = kKorvanaPort;
-    header.dest_address = fClientAddress;
-    header.src_kind = 1;
-    header.src_port = kKorvanaPort;
-    header.src_address = fChatter.address;
-    header.data_type = kDataTypeChat;
-    header.length = uint16_t(datagram.size());
-    EncodeHeader(header, datagram.data());
-    uint8_t* item = datagram.data() + kKorvanaHeaderSize;
-    item[1] = 32;
-    wire::PutU32(item + 4, 1);
-    wire::PutU16(item + 10, uint16_t(payload.size()));
-    std::memcpy(item + 12, "KVtk", 4);
-    wire::PutU32(item + 16, fChatItem);
-    wire::PutU32(item + 20, fChatItem - 1);
-    wire::PutU32(item + 24, uint32_t(payload.size()));
-    ++fChatItem;
-    std::memcpy(item + 32, payload.data(), payload.size());
-    Send(datagram.data(), datagram.size());
-    fChatSentUs[number] = NowUs();
+    fPeers.SendChat(fChatter, "load-chat-" + std::to_string(number));
+    fChatSentUs[number] = MonotonicMicros();
     ++fChatsSent;
 }
 
 void CLoadRun::ReadClient() {
     std::string line;
     while (fClient->ReadLine(line, 1)) {
-        const int64_t now = NowUs();
-        const std::string event = Field(line, "event");
+        const int64_t now = MonotonicMicros();
+        const std::string event = JsonField(line, "event");
         if (std::getenv("ZORVI_LOAD_TRACE"))
             std::fprintf(stderr, "client: %s\n", line.c_str());
         if (event == "video-frame") {
             ++fFramesShown;
-            const auto found = fByAddress.find(Field(line, "address"));
-            const std::string number = Field(line, "frame_number");
+            const auto found = fByAddress.find(JsonField(line, "address"));
+            const std::string number = JsonField(line, "frame_number");
             if (found != fByAddress.end() && !number.empty()) {
                 const int64_t sent = fParticipants[found->second].sentUs[std::stoi(number) & 255];
                 if (sent > 0)
                     fAgesMs.push_back(double(now - sent) / 1000);
             }
         } else if (event == "chat") {
-            const std::string text = Field(line, "text");
+            const std::string text = JsonField(line, "text");
             if (text.rfind("load-chat-", 0) == 0) {
                 const auto sent = fChatSentUs.find(std::stoi(text.substr(10)));
                 if (sent != fChatSentUs.end()) {
@@ -367,17 +163,18 @@ bool CLoadRun::Run() {
     if (!Start())
         return false;
     fStart = SampleProcess(fClient->GetPid());
-    const int64_t begin = NowUs();
+    const int64_t begin = MonotonicMicros();
     const int64_t end = begin + int64_t(fSeconds) * 1'000'000;
     const int64_t period = 1'000'000 / fFps;
     int64_t nextAnnounce = begin + 3'000'000;
     int64_t nextSecond = begin + 1'000'000;
     int chatNumber = 0;
-    for (int64_t now = NowUs(); now < end; now = NowUs()) {
+    for (int64_t now = MonotonicMicros(); now < end; now = MonotonicMicros()) {
         int64_t nextDue = end;
-        for (participant_t& p : fParticipants) {
+        for (forged_participant_t& p : fParticipants) {
             if (p.nextFrameUs <= now) {
-                SendFrame(p, now);
+                fPeers.SendFrame(p, fJpeg, now);
+                ++fFramesSent;
                 p.nextFrameUs += period;
                 if (p.nextFrameUs < now)  // fell behind: skip, never burst
                     p.nextFrameUs = now + period;
@@ -386,9 +183,9 @@ bool CLoadRun::Run() {
         }
         if (now >= nextAnnounce) {
             nextAnnounce += 3'000'000;
-            for (participant_t& p : fParticipants)
-                Announce(p, true);
-            Announce(fChatter, false);
+            for (forged_participant_t& p : fParticipants)
+                fPeers.Announce(p, true);
+            fPeers.Announce(fChatter, false);
         }
         if (now >= nextSecond) {
             nextSecond += 1'000'000;
@@ -397,22 +194,22 @@ bool CLoadRun::Run() {
             fPeakRssMb = std::max(fPeakRssMb, SampleProcess(fClient->GetPid()).rssMb);
         }
         ReadClient();
-        const int64_t wait = std::min({nextDue, nextAnnounce, nextSecond}) - NowUs();
+        const int64_t wait = std::min({nextDue, nextAnnounce, nextSecond}) - MonotonicMicros();
         if (wait > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(wait, 2000)));
     }
     fEnd = SampleProcess(fClient->GetPid());
-    fEndUs = NowUs() - begin;
+    fEndUs = MonotonicMicros() - begin;
     // What is still on its way, then the final counters.
-    const int64_t settle = NowUs() + 1'000'000;
-    while (NowUs() < settle) {
+    const int64_t settle = MonotonicMicros() + 1'000'000;
+    while (MonotonicMicros() < settle) {
         ReadClient();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     fClient->WriteLine("stats");
-    const int64_t statsBy = NowUs() + 2'000'000;
+    const int64_t statsBy = MonotonicMicros() + 2'000'000;
     fLastStats.clear();
-    while (fLastStats.empty() && NowUs() < statsBy) {
+    while (fLastStats.empty() && MonotonicMicros() < statsBy) {
         ReadClient();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -420,7 +217,6 @@ bool CLoadRun::Run() {
     fClient->WaitForExit(kWaitMs);
     fReflector.WriteLine("quit");
     fReflector.WaitForExit(kWaitMs);
-    close(fSocket);
     return true;
 }
 
@@ -430,23 +226,24 @@ std::string CLoadRun::Report() const {
     const double shown = fFramesSent ? 100.0 * double(fFramesShown) / double(fFramesSent) : 0;
     const int chatsLost = fChatsSent - int(fChatMs.size());
     char text[1024];
-    std::snprintf(
-        text, sizeof text,
-        "{\"event\": \"load\", \"participants\": %d, \"seconds\": %.1f, \"fps\": %d, "
-        "\"frames_sent\": %llu, \"frames_shown\": %llu, \"shown_pct\": %.1f, "
-        "\"cpu_pct_of_core\": %.1f, \"rss_mb\": %.1f, \"rss_peak_mb\": %.1f, "
-        "\"threads\": %d, \"dropped_frames\": %s, \"dropped_datagrams\": %s, "
-        "\"age_ms_p50\": %.0f, \"age_ms_p95\": %.0f, \"age_ms_max\": %.0f, "
-        "\"chat_lines\": %d, \"chat_lost\": %d, \"chat_ms_max\": %.0f}",
-        fCount, seconds, fFps, (unsigned long long)fFramesSent, (unsigned long long)fFramesShown,
-        shown, cpu, fEnd.rssMb, std::max(fPeakRssMb, fEnd.hwmMb), fEnd.threads,
-        Field(fLastStats, "dropped_frames").empty() ? "null"
-                                                    : Field(fLastStats, "dropped_frames").c_str(),
-        Field(fLastStats, "dropped_datagrams").empty()
-            ? "null"
-            : Field(fLastStats, "dropped_datagrams").c_str(),
-        Percentile(fAgesMs, 0.5), Percentile(fAgesMs, 0.95), Percentile(fAgesMs, 1.0), fChatsSent,
-        chatsLost, Percentile(fChatMs, 1.0));
+    std::snprintf(text, sizeof text,
+                  "{\"event\": \"load\", \"participants\": %d, \"seconds\": %.1f, \"fps\": %d, "
+                  "\"frames_sent\": %llu, \"frames_shown\": %llu, \"shown_pct\": %.1f, "
+                  "\"cpu_pct_of_core\": %.1f, \"rss_mb\": %.1f, \"rss_peak_mb\": %.1f, "
+                  "\"threads\": %d, \"dropped_frames\": %s, \"dropped_datagrams\": %s, "
+                  "\"age_ms_p50\": %.0f, \"age_ms_p95\": %.0f, \"age_ms_max\": %.0f, "
+                  "\"chat_lines\": %d, \"chat_lost\": %d, \"chat_ms_max\": %.0f}",
+                  fCount, seconds, fFps, (unsigned long long)fFramesSent,
+                  (unsigned long long)fFramesShown, shown, cpu, fEnd.rssMb,
+                  std::max(fPeakRssMb, fEnd.hwmMb), fEnd.threads,
+                  JsonField(fLastStats, "dropped_frames").empty()
+                      ? "null"
+                      : JsonField(fLastStats, "dropped_frames").c_str(),
+                  JsonField(fLastStats, "dropped_datagrams").empty()
+                      ? "null"
+                      : JsonField(fLastStats, "dropped_datagrams").c_str(),
+                  Percentile(fAgesMs, 0.5), Percentile(fAgesMs, 0.95), Percentile(fAgesMs, 1.0),
+                  fChatsSent, chatsLost, Percentile(fChatMs, 1.0));
     return text;
 }
 
@@ -487,7 +284,7 @@ int main(int argc, char** argv) {
         }
     }
     av_log_set_level(AV_LOG_QUIET);
-    const std::vector<uint8_t> jpeg = MakeJpeg();
+    const std::vector<uint8_t> jpeg = MakeTestJpeg();
     if (jpeg.empty()) {
         std::fprintf(stderr, "FAILED no Motion JPEG frame could be made\n");
         return 1;
