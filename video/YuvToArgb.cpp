@@ -1,5 +1,7 @@
 #include "video/YuvToArgb.h"
 
+#include "video/Pixel.h"
+
 namespace {
 
 // The BT.601 studio-range products in 16.16 fixed point. Every intermediate stays within
@@ -26,8 +28,9 @@ inline uint32_t ConvertPixel(int32_t luma, int32_t red, int32_t green, int32_t b
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void ConvertRow(const uint8_t* __restrict luma, const uint8_t* __restrict cb,
-                const uint8_t* __restrict cr, uint32_t* __restrict out, int pairs) {
+ZORVI_PIXEL_LOOP void
+ConvertRow(const uint8_t* __restrict luma, const uint8_t* __restrict cb,
+           const uint8_t* __restrict cr, uint32_t* __restrict out, int pairs) {
     for (int i = 0; i < pairs; ++i) {
         const int32_t u = cb[i];
         const int32_t v = cr[i];
@@ -41,8 +44,8 @@ void ConvertRow(const uint8_t* __restrict luma, const uint8_t* __restrict cb,
 
 }  // namespace
 
-void yuv422toargb(const YuvPlanes& picture, uint32_t* destination, int rowBytes, int width,
-                  int height) {
+ZORVI_PIXEL_LOOP void yuv422toargb(const YuvPlanes& picture, uint32_t* destination, int rowBytes,
+                                   int width, int height) {
     const int pairs = width / 2;
     for (int r = 0; r < height; ++r) {
         const uint8_t* luma = picture.data[0] + r * picture.stride[0];
