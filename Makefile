@@ -32,6 +32,15 @@ fuzz: deps
 	cmake --build --preset asan --target zorvi_fuzz_targets
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz build/asan
 
+# One zorvi-cli for SOAK_MINUTES (default 60) in a busy, lossy conference: memory slope,
+# descriptors, threads and every chat line exactly once. Not part of CI.
+SOAK_MINUTES ?= 60
+soak: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default --target zorvi_soak zorvi-cli
+	ZORVI_BUILD_DIR=$(CURDIR)/build/default ZORVI_SOURCE_DIR=$(CURDIR) \
+	  build/default/tests/peers/zorvi_soak --minutes $(SOAK_MINUTES)
+
 # The Debian package: only the programs it holds are built, then CPack makes the .deb and
 # scripts/check-package tries it unpacked (layout, --help, a G.729A round trip, lintian).
 package: deps
