@@ -28,7 +28,8 @@ struct codec_floor_t {
     double floorMs;  // sound per datagram
 };
 
-constexpr codec_floor_t kCodecs[] = {{"g711u", 30}, {"g723-5.3", 90}, {"g723-6.3", 90}};
+constexpr codec_floor_t kCodecs[] = {
+    {"g711u", 30}, {"g723-5.3", 90}, {"g723-6.3", 90}, {"g729", 80}};
 
 // Every round's delay over the codec's floor, by codec.
 std::map<std::string, std::vector<double>>& Ratios() {
@@ -124,7 +125,7 @@ void BM_MouthToEar(benchmark::State& state) {
 }
 // Each round runs three processes and a second of speech: a few rounds are plenty.
 BENCHMARK(BM_MouthToEar)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

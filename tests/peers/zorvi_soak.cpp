@@ -99,7 +99,7 @@ private:
     bool Start();
     void Pump(CPeerProcess& process, const std::string& chatPrefix,
               std::map<std::string, int>& shown);
-    void PumpAll();
+    void PumpAll(const std::string& chatPrefix = "");
     void Churn(int64_t now);
     void Malformed();
 
@@ -148,6 +148,20 @@ bool CSoak::Start() {
     if (!fPeers.Open(UniqueLoopbackAddress(1), JsonField(joined, "address"),
                      uint16_t(std::stoi(JsonField(joined, "port")))))
         return false;
+    // A receiver asks again only for items after the first it saw from a sender, so a lost
+    // first line would never come: warm-up lines, not counted, until each side has one.
+    const int64_t warmUntil = MonotonicMicros() + 30'000'000;
+    while (fAliceShown.empty() || fBobShown.empty()) {
+        if (MonotonicMicros() > warmUntil)
+            return false;
+        fAlice->WriteLine("chat warm-a");
+        fBob->WriteLine("chat warm-b");
+        const int64_t wait = MonotonicMicros() + 500'000;
+        while (MonotonicMicros() < wait)
+            PumpAll("warm-");
+    }
+    fAliceShown.clear();
+    fBobShown.clear();
     fJpeg = MakeTestJpeg();
     const int64_t now = MonotonicMicros();
     for (int i = 0; i < kForgedVideo; ++i) {
@@ -176,10 +190,11 @@ void CSoak::Pump(CPeerProcess& process, const std::string& chatPrefix,
     process.ClearLines();
 }
 
-void CSoak::PumpAll() {
+// Chat lines are counted by their prefix: "a-"/"b-" by default.
+void CSoak::PumpAll(const std::string& chatPrefix) {
     std::map<std::string, int> none;
-    Pump(*fAlice, "b-", fAliceShown);
-    Pump(*fBob, "a-", fBobShown);
+    Pump(*fAlice, chatPrefix.empty() ? "b-" : chatPrefix + "b", fAliceShown);
+    Pump(*fBob, chatPrefix.empty() ? "a-" : chatPrefix + "a", fBobShown);
     Pump(*fCarol, "-", none);
     Pump(fReflector, "-", none);
 }
