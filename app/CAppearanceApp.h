@@ -7,7 +7,13 @@
 
 class CAppChat;
 class CAppConference;
+class CAppDirectCalls;
 class CChatWind;
+class CClientListWind;
+class CInfoWindow;
+class CParticipantMenus;
+class CParticipantWindowStores;
+class CPreferences;
 class CPrefBlock;
 class CReflectWind;
 
@@ -22,6 +28,7 @@ public:
     // Commands the application obeys besides the framework's.
     enum : CommandT {
         kCommandNoAction = 2,
+        kCommandShowInfo = 1024,
         kCommandShowMOTD = 1028,
         kCommandShowAllVideo = 10002,
         kCommandHideAllVideo = 10003,
@@ -39,9 +46,12 @@ public:
     ~CAppearanceApp() override;
 
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
+    CClientListWind* GetClientListWind() const { return fClientListWind.get(); }
+    CInfoWindow* GetInfoWind() const { return fInfoWind.get(); }
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
+    CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -59,6 +69,11 @@ private:
     void OfferNewerVersion(uint32_t latest);
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
+    void MakeParticipantWindows();
+    void CloseParticipantWindows();
+    // Items of menu 134 that name a participant: chat with it privately (toggling).
+    bool ObeyChatTargetItem(CommandT command);
+    bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
@@ -66,4 +81,13 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
+    // The participant list and the info window, over their own settings.
+    std::unique_ptr<CPreferences> fParticipantLegacy;
+    std::unique_ptr<CParticipantWindowStores> fParticipantSettings;
+    std::unique_ptr<CInfoWindow> fInfoWind;
+    std::unique_ptr<CClientListWind> fClientListWind;
+    std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
+    // Direct calls answer with the main window's name and refuse through the chat's deny
+    // list: they go before either.
+    std::unique_ptr<CAppDirectCalls> fDirectCalls;
 };

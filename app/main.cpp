@@ -13,6 +13,7 @@
 #include "audio/CPortAudioBackend.h"
 #include "foundation/Bundle.h"
 #include "foundation/CRepeater.h"
+#include "framework/CFocusVisibleStyle.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    QApplication::setStyle(new CFocusVisibleStyle);  // the application owns it
     QApplication::setApplicationName(QStringLiteral("Zorvi"));
     QApplication::setDesktopFileName(QStringLiteral("zorvi"));
     std::string iconFile;

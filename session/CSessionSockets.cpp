@@ -25,6 +25,8 @@ uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayM
     }
     if (!bound)
         return 0;
+    // A reflector's host that says nothing listens on its port ends a start at once.
+    fProtocol.EnableErrorReports();
     const uint16_t port = fProtocol.GetLocalPort();
     if (port != fixedPort && fFixedPort.Open() == 0) {
         // Taken by another program: the session runs without it.
@@ -68,6 +70,9 @@ int CSessionSockets::WaitReadable(int timeoutMs, readable_t* ready) {
         return -1;
     int readable = 0;
     for (int i = 0; i < count; ++i) {
+        // Errors reported for what we sent wait beside the datagrams: read them first.
+        if (entries[i].revents & POLLERR)
+            polled[i]->socket->DrainErrors();
         if (entries[i].revents & POLLIN)
             ready[readable++] = *polled[i];
     }
