@@ -469,6 +469,8 @@ void CCliClient::EmitStats() {
              .Number("recv_loss", stats.recvLoss)
              .Integer("rtt_ms", session->GetRTTmsecs())
              .Integer("retransmissions", stats.retransmissions)
+             .Integer("dropped_frames", stats.droppedFrames)
+             .Integer("dropped_datagrams", stats.droppedDatagrams)
              .Integer("items_requested", stats.itemsRequested)
              .Integer("record_version", session->GetRecordVersion())
              .Finish());

@@ -171,6 +171,7 @@ void CCliVideo::VideoFrameDecoded(CClient& client, const CGWorld& image) {
               .Integer("height", image.Height())
               .Bool("key", client.Video().LastFrameWasKey())
               .Integer("decode_us", video.GetLastDecodeMicros())
+              .Integer("frame_number", video.GetLastFrameNumber())
               .Integer("frames", video.GetCounters().decodedFrames + 1)
               .Finish());
 }

@@ -8,7 +8,7 @@
 #include "foundation/CClock.h"
 #include "session/Pacing.h"
 
-CDatagramIntake::CDatagramIntake(CQueue& inputQueue, intake_handlers_t handlers)
+CDatagramIntake::CDatagramIntake(CInputBacklog& inputQueue, intake_handlers_t handlers)
     : fInput(inputQueue), fHandlers(std::move(handlers)) {}
 
 EAcceptance CDatagramIntake::Accept(const transport_t& record, uint32_t fromAddress) {
@@ -50,20 +50,33 @@ EAcceptance CDatagramIntake::Accept(const transport_t& record, uint32_t fromAddr
             fHandlers.rateReply(bytes);
     } else {
         // Only the received bytes travel; the drain never reads past them.
-        fInput.Add(&record, int(TransportUsedSize(record)));
+        if (fInput.Add(record, NowMillis()))
+            WakeMainOnce();
     }
     fConnected = true;
     return result.verdict;
 }
 
+void CDatagramIntake::WakeMainOnce() {
+    if (!fWakePending.exchange(true) && fHandlers.wakeMain)
+        fHandlers.wakeMain();
+}
+
 int CDatagramIntake::Drain(CKorvanaDispatcher& dispatcher,
                            const std::function<void(const uint8_t* data, int size)>& rtp) {
+    fWakePending = false;
+    fInput.SampleMeanLength();
     const uint32_t start = TickCount();
     int taken = 0;
-    while (TickCount() - start <= kDrainTicks && fInput.Length() > 0) {
-        int itemSize = 0;
-        std::unique_ptr<uint8_t[]> item = fInput.Get(&itemSize, false);
-        if (!item)
+    std::unique_ptr<uint8_t[]> item;
+    int itemSize = 0;
+    for (;;) {
+        if (TickCount() - start > kDrainTicks) {
+            if (fInput.Length() > 0 && !fHalted)
+                WakeMainOnce();
+            break;
+        }
+        if (!fInput.Take(item, itemSize, NowMillis()))
             break;
         ++taken;
         if (fHalted)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <span>
 
-#include "foundation/CQueue.h"
+#include "session/CInputBacklog.h"
 #include "session/CKorvanaDispatcher.h"
 #include "session/DatagramAcceptance.h"
 #include "session/Transport.h"
@@ -25,6 +25,8 @@ struct intake_handlers_t {
     // Whether an announcement from `srcAddress` may be queued: always for a known participant,
     // for a new one only while the roster has room (it counts the refusals). Unset: all may.
     std::function<bool(uint32_t srcAddress)> admitSender;
+    // Any thread: the main loop should run a pass soon, there is work in the input queue.
+    std::function<void()> wakeMain;
 };
 
 // The two ends of the input queue: the session thread's acceptance of received datagrams
@@ -33,7 +35,7 @@ class CDatagramIntake {
 public:
     static constexpr uint32_t kDrainTicks = 6;
 
-    CDatagramIntake(CQueue& inputQueue, intake_handlers_t handlers);
+    CDatagramIntake(CInputBacklog& inputQueue, intake_handlers_t handlers);
 
     void SetReflectorAddress(uint32_t address) { fReflector = address; }  // network order
     uint32_t GetReflectorAddress() const { return fReflector.load(); }
@@ -47,7 +49,8 @@ public:
 
     // Main thread: dispatches queued records for at most 6 ticks (or until the queue is
     // empty or the session halts): protocol datagrams through `dispatcher`, RTP ones through
-    // `rtp`. Returns how many were taken.
+    // `rtp`. Returns how many were taken. When it stops with work left it wakes the loop
+    // again, so the next pass comes at once instead of after a sleep.
     int Drain(CKorvanaDispatcher& dispatcher,
               const std::function<void(const uint8_t* data, int size)>& rtp);
 
@@ -57,7 +60,11 @@ public:
     int64_t GetLastReceiveTime() const { return fLastReceive.load(); }
 
 private:
-    CQueue& fInput;
+    // The first datagram queued after a drain began wakes the main loop; later ones need not.
+    void WakeMainOnce();
+
+    CInputBacklog& fInput;
+    std::atomic<bool> fWakePending{false};
     intake_handlers_t fHandlers;
     std::atomic<uint32_t> fReflector{0};
     std::atomic<bool> fHalted{false};

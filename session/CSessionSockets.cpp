@@ -1,5 +1,7 @@
 #include "session/CSessionSockets.h"
 
+#include <algorithm>
+
 #include <poll.h>
 
 #include "session/KorvanaHeader.h"
@@ -39,21 +41,15 @@ int CSessionSockets::BindRtpSocket(uint16_t port) {
     return fRtp.Bind(fBindAddress, port) == 0 ? 0 : -1;
 }
 
-int CSessionSockets::Recv(void* buffer, int size, sockaddr_in* from, transport_t* record,
-                          int timeoutMs) {
-    record->kind = kTransportNone;
+int CSessionSockets::WaitReadable(int timeoutMs, readable_t* ready) {
     // In reading order: RTP first, then the protocol socket, then the fixed-port socket.
-    struct Source {
-        CUDPSock* socket;
-        uint8_t kind;
-    };
-    const Source sources[3] = {{&fRtp, kTransportRtp},
-                               {&fProtocol, kTransportProtocol},
-                               {&fFixedPort, kTransportProtocol}};
+    const readable_t sources[3] = {{&fRtp, kTransportRtp},
+                                   {&fProtocol, kTransportProtocol},
+                                   {&fFixedPort, kTransportProtocol}};
     pollfd entries[6];
-    const Source* polled[3];
+    const readable_t* polled[3];
     int count = 0;
-    for (const Source& source : sources) {
+    for (const readable_t& source : sources) {
         const int s = source.socket->GetSocket();
         if (s < 0)
             continue;
@@ -72,22 +68,64 @@ int CSessionSockets::Recv(void* buffer, int size, sockaddr_in* from, transport_t
     }
     if (poll(entries, nfds_t(total), timeoutMs) <= 0)
         return -1;
+    int readable = 0;
     for (int i = 0; i < count; ++i) {
+        // Errors reported for what we sent wait beside the datagrams: read them first.
         if (entries[i].revents & POLLERR)
             polled[i]->socket->DrainErrors();
-        if (!(entries[i].revents & POLLIN))
-            continue;
-        record->kind = polled[i]->kind;
-        const int n = polled[i]->socket->RecvFrom(buffer, size, from);
-        if (n > 0) {
-            fReceivedBytes += uint32_t(n + kDatagramOverhead);
-            ++fReceivedPackets;
-        } else if (n < 0) {
-            ++fReceiveErrors;
-        }
-        return n;
+        if (entries[i].revents & POLLIN)
+            ready[readable++] = *polled[i];
     }
-    return -1;
+    return readable;
+}
+
+int CSessionSockets::Recv(void* buffer, int size, sockaddr_in* from, transport_t* record,
+                          int timeoutMs) {
+    record->kind = kTransportNone;
+    readable_t ready[3];
+    const int readable = WaitReadable(timeoutMs, ready);
+    if (readable <= 0)
+        return -1;
+    record->kind = ready[0].kind;
+    const int n = ready[0].socket->RecvFrom(buffer, size, from);
+    if (n > 0) {
+        fReceivedBytes += uint32_t(n + kDatagramOverhead);
+        ++fReceivedPackets;
+    } else if (n < 0) {
+        ++fReceiveErrors;
+    }
+    return n;
+}
+
+int CSessionSockets::ReadBatch(int timeoutMs, transport_t* records, sockaddr_in* froms,
+                               int capacity) {
+    readable_t ready[3];
+    const int readable = WaitReadable(timeoutMs, ready);
+    int filled = 0;
+    void* buffers[CUDPSock::kMaxBatch];
+    int lengths[CUDPSock::kMaxBatch];
+    for (int r = 0; r < readable && filled < capacity; ++r) {
+        const int room = std::min(capacity - filled, CUDPSock::kMaxBatch);
+        for (int i = 0; i < room; ++i)
+            buffers[i] = records[filled + i].data;
+        const int n = ready[r].socket->RecvMany(buffers, int(kTransportDataSize), froms + filled,
+                                                lengths, room);
+        if (n < 0) {
+            ++fReceiveErrors;
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            transport_t& record = records[filled + i];
+            record.kind = ready[r].kind;
+            record.length = lengths[i];
+            if (lengths[i] > 0) {
+                fReceivedBytes += uint32_t(lengths[i] + kDatagramOverhead);
+                ++fReceivedPackets;
+            }
+        }
+        filled += n;
+    }
+    return filled;
 }
 
 int CSessionSockets::ReadPacket(int timeoutMs, transport_t* record, sockaddr_in* from) {

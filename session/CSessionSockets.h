@@ -37,6 +37,11 @@ public:
     // readable one, the RTP socket first. Stamps the record's kind and returns the bytes
     // received, or -1 (nothing readable, time-out, error or woken by a close).
     int Recv(void* buffer, int size, sockaddr_in* from, transport_t* record, int timeoutMs);
+    // Waits like Recv, then reads every waiting datagram, up to `capacity`, in batches from
+    // each readable socket in the same order: record i gets its kind, length and bytes (the
+    // rest of its buffer is left as it was), froms[i] its sender. How many records were
+    // filled; 0 on time-out.
+    int ReadBatch(int timeoutMs, transport_t* records, sockaddr_in* froms, int capacity);
     // Recv into the record's own buffer, with the result stored as its length.
     int ReadPacket(int timeoutMs, transport_t* record, sockaddr_in* from);
 
@@ -56,6 +61,13 @@ public:
     uint32_t GetReceiveErrors() const { return fReceiveErrors.load(); }
 
 private:
+    struct readable_t {
+        CUDPSock* socket = nullptr;
+        uint8_t kind = kTransportNone;
+    };
+    // Waits up to `timeoutMs`; the readable sockets in reading order, or -1.
+    int WaitReadable(int timeoutMs, readable_t* ready);
+
     uint32_t fBindAddress = 0;
     CUDPSock fProtocol;
     CUDPSock fFixedPort;

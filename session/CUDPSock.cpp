@@ -182,6 +182,35 @@ int CUDPSock::RecvFrom(void* buffer, int size, sockaddr_in* from) {
     return int(n);
 }
 
+int CUDPSock::RecvMany(void* const* buffers, int size, sockaddr_in* froms, int* lengths,
+                       int count) {
+    const int s = fSocket;
+    if (s < 0 || !buffers || !froms || !lengths || size <= 0 || count <= 0)
+        return -1;
+    if (count > kMaxBatch)
+        count = kMaxBatch;
+    iovec vectors[kMaxBatch];
+    mmsghdr messages[kMaxBatch];
+    std::memset(messages, 0, sizeof(mmsghdr) * size_t(count));
+    for (int i = 0; i < count; ++i) {
+        vectors[i] = {buffers[i], size_t(size)};
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &froms[i];
+        messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    }
+    const int n = recvmmsg(s, messages, unsigned(count), MSG_DONTWAIT, nullptr);
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    uint32_t bytes = 0;
+    for (int i = 0; i < n; ++i) {
+        lengths[i] = int(messages[i].msg_len);
+        bytes += uint32_t(messages[i].msg_len + kDatagramOverhead);
+    }
+    fReceivedBytes += bytes;
+    return n;
+}
+
 int CUDPSock::SendTo(const void* data, int size, const sockaddr_in& to, bool bypass) {
     CStMutex lock(fLock);
     for (;;) {

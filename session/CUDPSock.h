@@ -31,6 +31,12 @@ public:
     bool WaitForData(int timeoutMs);
     // Bytes received or -1; clears the buffer and the sender first. Never blocks.
     int RecvFrom(void* buffer, int size, sockaddr_in* from);
+    // Reads up to `count` (at most kMaxBatch) waiting datagrams in one call, without waiting:
+    // datagram i into buffers[i] (`size` bytes each, not cleared), its sender into froms[i] and
+    // its length into lengths[i]. How many were read; 0 when none waited, -1 when closed or on
+    // another error. Counts the received bytes like RecvFrom.
+    static constexpr int kMaxBatch = 64;
+    int RecvMany(void* const* buffers, int size, sockaddr_in* froms, int* lengths, int count);
     // Asks the system to report errors for datagrams we sent (the ICMP "port unreachable" a
     // host answers when nothing listens on the port); they are read by DrainErrors. Once
     // asked, every reader of the socket must call DrainErrors when the socket polls POLLERR,

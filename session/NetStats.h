@@ -14,6 +14,10 @@ struct netstat_t {
     uint32_t sentBytes = 0;
     uint32_t sendErrors = 0;
     double sendLoss = 0;  // percent
+    // Shed by the input queue while the main thread fell behind: whole video frames, and
+    // the datagrams they had.
+    uint32_t droppedFrames = 0;
+    uint32_t droppedDatagrams = 0;
 };
 
 // Rates since the previous refresh of the statistics.

@@ -11,9 +11,11 @@ extern "C" {
 
 #include "video/CAvDecoder.h"
 #include "video/CodecCodes.h"
+#include "video/JpegPlaneDecoder.h"
 #include "video/YuvToArgb.h"
 
 struct avcodec_state {
+    CJpegPlaneDecoder planes;  // the usual frame, decoded without libavcodec
     CAvDecoder decoder;
     uint32_t* base = nullptr;
     int rowBytes = 0;
@@ -161,6 +163,11 @@ int avcodec_decode(avcodec_state* state, const uint8_t* data, size_t length) {
     int height = 0;
     if (JpegFrameSize(data, length, width, height) && !check_vid_size(width, height))
         return -1;
+    YuvPlanes planes;
+    if (state->planes.Decode(data, length, state->width, state->height, planes)) {
+        yuv422toargb(planes, state->base, state->rowBytes, state->width, state->height);
+        return 0;
+    }
     return state->decoder.Decode(
         data, length, [state](const AVFrame& frame) { return ConvertPicture(*state, frame); });
 }

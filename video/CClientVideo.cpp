@@ -75,6 +75,7 @@ void CClientVideo::AddVideo(const uint8_t* datagram, size_t size) {
     // The buffer leaves the record before decoding, so a decoder failure that cleans up
     // cannot touch it.
     const CRefHolder<CFrameBuffer> complete = std::move(fFrameBuffer);
+    fLastFrameNumber = packet.frame_number;
     DoVideo(complete->GetData(), complete->GetSize());
 }
 

@@ -74,6 +74,8 @@ public:
     const tamlincolordata_t& GetDescription() const { return fDescription; }
     uint32_t GetLastVideoSequence() const { return fLastVideoSequence; }
     int64_t GetLastDecodeMicros() const { return fLastDecodeMicros; }
+    // The sender's number of the frame last delivered to the decoder.
+    uint16_t GetLastFrameNumber() const { return fLastFrameNumber; }
 
 private:
     IClientVideoHost& fHost;
@@ -89,4 +91,5 @@ private:
     int fSaturation = 0;
     int fLightness = 0;
     int64_t fLastDecodeMicros = 0;
+    uint16_t fLastFrameNumber = 0;
 };

@@ -1,6 +1,7 @@
 #include "video/CGWorld.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "video/PixelOps.h"
@@ -31,7 +32,7 @@ void CGWorld::Release() {
     fBase = nullptr;
     fRowBytes = 0;
     fBounds = Rect{};
-    std::vector<uint32_t>().swap(fPixels);
+    fPixels.reset();
 }
 
 int MakeGWorld(const Rect& bounds, CGWorld& image) {
@@ -41,23 +42,32 @@ int MakeGWorld(const Rect& bounds, CGWorld& image) {
     if (width <= 0 || height <= 0)
         return -1;
     try {
-        image.fPixels.assign(size_t(width) * size_t(height), 0);
+        // Filled with the key colour at once below.
+        image.fPixels = std::make_unique_for_overwrite<uint32_t[]>(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
         return 1;  // the pixels cannot be had
     }
     image.fBounds = bounds;
     image.fRowBytes = width * 4;
-    image.fBase = image.fPixels.data();
+    image.fBase = image.fPixels.get();
     EraseGWorld(image, kKeyBlue, kWhite);
     return 0;
 }
 
-void EraseGWorld(CGWorld& image, RGBColor back, RGBColor /*fore*/) {
+ZORVI_PIXEL_LOOP void EraseGWorld(CGWorld& image, RGBColor back, RGBColor /*fore*/) {
     if (!image.Initialised())
         return;
     const uint32_t fill = pixel::Make(0, back.red >> 8, back.green >> 8, back.blue >> 8);
-    for (int y = 0; y < image.Height(); ++y)
-        std::fill_n(image.Row(y), image.Width(), fill);
+    const int width = image.Width();
+    const int height = image.Height();
+    if (height <= 0 || width <= 0)
+        return;
+    // One row by hand, the others copied from it.
+    uint32_t* first = image.Row(0);
+    for (int x = 0; x < width; ++x)
+        first[x] = fill;
+    for (int y = 1; y < height; ++y)
+        std::memcpy(image.Row(y), first, size_t(width) * sizeof(uint32_t));
 }
 
 uint32_t* GetARGBPixel(const CGWorld& image, int x, int y) {

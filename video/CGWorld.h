@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/CReference.h"
@@ -89,7 +90,7 @@ private:
     Rect fBounds;
     int fRowBytes = 0;
     uint32_t* fBase = nullptr;
-    std::vector<uint32_t> fPixels;  // empty when the memory is wrapped
+    std::unique_ptr<uint32_t[]> fPixels;  // null when the memory is wrapped
 };
 
 int MakeGWorld(const Rect& bounds, CGWorld& image);

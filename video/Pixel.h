@@ -4,6 +4,14 @@
 
 // Channel accessors for the native-order 0xAARRGGBB pixel word; pixel code never depends on
 // the byte order in memory.
+// For loops over every pixel: no coverage tracing in the fuzzing build, where a callback per
+// comparison costs many times the loop and tells nothing about the input's structure.
+#if defined(__clang__)
+#define ZORVI_PIXEL_LOOP __attribute__((no_sanitize("coverage")))
+#else
+#define ZORVI_PIXEL_LOOP
+#endif
+
 namespace pixel {
 
 constexpr uint8_t Alpha(uint32_t p) {

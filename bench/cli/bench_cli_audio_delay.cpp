@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "audio/CWaveFile.h"
+#include "bench/RatioReporter.h"
 #include "tests/peers/CPeerProcess.h"
 
 namespace {
@@ -25,10 +28,12 @@ struct codec_floor_t {
     double floorMs;  // sound per datagram
 };
 
-constexpr codec_floor_t kCodecs[] = {{"g711u", 30}, {"g723-5.3", 90}, {"g723-6.3", 90}};
+constexpr codec_floor_t kCodecs[] = {
+    {"g711u", 30}, {"g723-5.3", 90}, {"g723-6.3", 90}, {"g729", 80}};
 
-std::map<std::string, double>& Ratios() {
-    static std::map<std::string, double> ratios;
+// Every round's delay over the codec's floor, by codec.
+std::map<std::string, std::vector<double>>& Ratios() {
+    static std::map<std::string, std::vector<double>> ratios;
     return ratios;
 }
 
@@ -107,6 +112,7 @@ void BM_MouthToEar(benchmark::State& state) {
         }
         state.SetIterationTime(delay / 1000);
         total += delay;
+        Ratios()[codec.codec].push_back(delay / codec.floorMs);
     }
     std::filesystem::remove_all(dir);
     if (round == 0)
@@ -115,12 +121,11 @@ void BM_MouthToEar(benchmark::State& state) {
     state.counters["delay_ms"] = mean;
     state.counters["floor_ms"] = codec.floorMs;
     state.counters["ratio"] = mean / codec.floorMs;
-    Ratios()[codec.codec] = mean / codec.floorMs;
     state.SetLabel(codec.codec);
 }
 // Each round runs three processes and a second of speech: a few rounds are plenty.
 BENCHMARK(BM_MouthToEar)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -128,10 +133,22 @@ BENCHMARK(BM_MouthToEar)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [codec, ratio] : Ratios())
-        std::printf("ratio mouth-to-ear / packetisation floor, %s: %.2f\n", codec.c_str(), ratio);
-    benchmark::Shutdown();
-    return 0;
+    // Without the two folders no case can start its processes: say so instead of measuring.
+    for (const char* variable : {"ZORVI_BUILD_DIR", "ZORVI_SOURCE_DIR"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) {
+            std::fprintf(stderr,
+                         "FAILED %s is not set: the programs and the test reflector "
+                         "cannot be found (ctest sets it)\n",
+                         variable);
+            return 1;
+        }
+    }
+    return RunWithRatios(argc, argv, {}, [](CRatioReporter&) {
+        for (auto [codec, ratios] : Ratios()) {
+            std::sort(ratios.begin(), ratios.end());
+            CRatioReporter::PrintSpread("ratio mouth-to-ear / packetisation floor, " + codec,
+                                        {ratios.front(), ratios[ratios.size() / 2], ratios.back()});
+        }
+    });
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/LatencyStats.h"
+#include "bench/RatioReporter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,4 +105,7 @@ BENCHMARK(BM_PipeRoundTripFrame)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_PipeRoundTripFrame/real_time", "BM_InProcessFrame/real_time"}});
+}

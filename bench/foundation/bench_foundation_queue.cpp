@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "foundation/CQueue.h"
 
 namespace {
@@ -89,54 +90,11 @@ void BM_StdDeque(benchmark::State& state) {
 BENCHMARK(BM_CQueue)->Arg(64)->Arg(1024)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_StdDeque)->Arg(64)->Arg(1024)->UseRealTime()->Repetitions(5);
 
-// Prints as usual and remembers each run's time by item size; the ratio uses the median of
-// the repetitions, since the two threads share the machine with whatever else runs.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string& family = run.run_name.function_name;
-            const std::string& size = run.run_name.args;
-            if (family == "BM_CQueue")
-                fQueue[size].push_back(run.GetAdjustedRealTime());
-            else if (family == "BM_StdDeque")
-                fBaseline[size].push_back(run.GetAdjustedRealTime());
-        }
-    }
-    void PrintRatios() const {
-        for (const auto& [size, queueTimes] : fQueue) {
-            auto baseline = fBaseline.find(size);
-            if (baseline == fBaseline.end())
-                continue;
-            const double base = Median(baseline->second);
-            if (base <= 0)
-                continue;
-            std::printf("ratio CQueue / std::mutex+std::deque, %s-byte items: %.2f\n", size.c_str(),
-                        Median(queueTimes) / base);
-        }
-    }
-
-private:
-    static double Median(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> fQueue;
-    std::map<std::string, std::vector<double>> fBaseline;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    // Medians of the repetitions, since the two threads share the machine.
+    return RunWithRatios(argc, argv,
+                         {{"BM_CQueue/64/real_time", "BM_StdDeque/64/real_time"},
+                          {"BM_CQueue/1024/real_time", "BM_StdDeque/1024/real_time"}});
 }

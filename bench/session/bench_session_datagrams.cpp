@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CQueue.h"
+#include "bench/RatioReporter.h"
 #include "session/CDatagramIntake.h"
+#include "session/CInputBacklog.h"
 #include "session/OpenContinue.h"
 #include "session/RateControl.h"
 
@@ -94,7 +95,7 @@ public:
 
 void BM_AcceptQueueDispatch(benchmark::State& state) {
     const std::vector<datagram_t> stream = MixedStream();
-    CQueue queue;
+    CInputBacklog queue;
     uint64_t work = 0;
     intake_handlers_t handlers;
     handlers.creditSender = [&work](uint32_t, uint16_t length) { work += length; };
@@ -143,38 +144,17 @@ void BM_CopySameDatagrams(benchmark::State& state) {
 }
 BENCHMARK(BM_CopySameDatagrams);
 
-// Prints as usual, then the measured time against the baseline's from the same run.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& measured, const std::string& baseline) const {
-        const auto m = fTimes.find(measured);
-        const auto b = fTimes.find(baseline);
-        if (m == fTimes.end() || b == fTimes.end() || b->second <= 0)
-            return;
-        std::printf("datagrams per second: %.0f (copy only: %.0f)\n",
-                    kStreamLength / (m->second * 1e-9), kStreamLength / (b->second * 1e-9));
-        std::printf("ratio %s / %s = %.1f\n", measured.c_str(), baseline.c_str(),
-                    m->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_AcceptQueueDispatch", "BM_CopySameDatagrams");
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, {{"BM_AcceptQueueDispatch", "BM_CopySameDatagrams"}},
+                         [](CRatioReporter& reporter) {
+                             CRatioReporter::Spread measured, copy;
+                             if (!reporter.Times("BM_AcceptQueueDispatch", measured) ||
+                                 !reporter.Times("BM_CopySameDatagrams", copy))
+                                 return;
+                             std::printf("datagrams per second: %.0f (copy only: %.0f)\n",
+                                         kStreamLength / measured.median,
+                                         kStreamLength / copy.median);
+                         });
 }

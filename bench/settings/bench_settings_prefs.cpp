@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "foundation/Cdb.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPrefStore.h"
@@ -15,9 +18,14 @@
 
 namespace {
 
+// The bytes of a property list saved by the store, or empty when it could not be written
+// (the case then fails with the reason).
 std::string SavedPropertyList() {
-    char path[] = "/tmp/zorvi-bench-XXXXXX";
-    std::string folder = mkdtemp(path);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorvi-bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return {};
+    const std::string folder = pattern;
     CPrefStore file(folder + "/zorvi.plist");
     file.Write("kUsePlist", true);
     for (const char* key : {"kChatMarker", "kClientTTL", "kSessionTimeout", "kVideoSize",
@@ -25,18 +33,23 @@ std::string SavedPropertyList() {
         file.Write(key, 25);
     file.Write("kVidBannerText", "banner");
     file.Sync();
-    FILE* in = fopen((folder + "/zorvi.plist").c_str(), "rb");
     std::string bytes;
-    char chunk[4096];
-    while (std::size_t count = fread(chunk, 1, sizeof(chunk), in))
-        bytes.append(chunk, count);
-    fclose(in);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    if (FILE* in = fopen((folder + "/zorvi.plist").c_str(), "rb")) {
+        char chunk[4096];
+        while (std::size_t count = fread(chunk, 1, sizeof(chunk), in))
+            bytes.append(chunk, count);
+        fclose(in);
+    }
+    std::filesystem::remove_all(folder);
     return bytes;
 }
 
 void BM_BaselineCopyPlistBytes(benchmark::State& state) {
     std::string bytes = SavedPropertyList();
+    if (bytes.empty()) {
+        state.SkipWithError("the property list could not be saved in TMPDIR");
+        return;
+    }
     for (auto _ : state) {
         std::vector<char> copy(bytes.begin(), bytes.end());
         benchmark::DoNotOptimize(copy.data());
@@ -46,11 +59,18 @@ BENCHMARK(BM_BaselineCopyPlistBytes);
 
 void BM_LoadBlockFromPlist(benchmark::State& state) {
     std::string bytes = SavedPropertyList();
+    if (bytes.empty()) {
+        state.SkipWithError("the property list could not be saved in TMPDIR");
+        return;
+    }
     CPreferences none("");
     CPrefBlock block;
     for (auto _ : state) {
         CPrefStore store("");
-        store.LoadFromBytes(bytes.data(), bytes.size());
+        if (!store.LoadFromBytes(bytes.data(), bytes.size())) {
+            state.SkipWithError("the saved property list does not load");
+            break;
+        }
         block.Load(store, none);
         benchmark::DoNotOptimize(block.GetPacketSize());
     }
@@ -68,6 +88,11 @@ Cdb* LegacyFile() {
 
 void BM_BaselineReadRecords(benchmark::State& state) {
     Cdb* db = LegacyFile();
+    if (!db->IsOpen()) {
+        db->RefDel();
+        state.SkipWithError("no in-memory database");
+        return;
+    }
     for (auto _ : state) {
         int32_t sum = 0;
         const void* key;
@@ -84,6 +109,11 @@ BENCHMARK(BM_BaselineReadRecords);
 
 void BM_LoadBlockFromLegacyFile(benchmark::State& state) {
     Cdb* db = LegacyFile();
+    if (!db->IsOpen()) {
+        db->RefDel();
+        state.SkipWithError("no in-memory database");
+        return;
+    }
     CPreferences legacy(db);
     CPrefStore none("");
     CPrefBlock block;
@@ -97,4 +127,8 @@ BENCHMARK(BM_LoadBlockFromLegacyFile);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_LoadBlockFromPlist", "BM_BaselineCopyPlistBytes"},
+                          {"BM_LoadBlockFromLegacyFile", "BM_BaselineReadRecords"}});
+}

@@ -6,8 +6,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -16,6 +14,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench/RatioReporter.h"
 #include "video/BigEndian.h"
 #include "video/CClientVideo.h"
 #include "video/CGWorld.h"
@@ -144,39 +143,20 @@ void BM_LibjpegTurbo(benchmark::State& state) {
 BENCHMARK(BM_Receive)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibjpegTurbo)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per iteration (the machine may be shared) for the ratios.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"320/240", "640/480"}) {
-        const std::string receive = std::string("BM_Receive/") + size;
-        const std::string baseline = std::string("BM_LibjpegTurbo/") + size;
-        if (!reporter.seconds.count(receive) || !reporter.seconds.count(baseline))
-            continue;
-        std::printf("receive path / libjpeg-turbo alone, %s: %.2f\n", size,
-                    reporter.seconds[receive] / reporter.seconds[baseline]);
-    }
-    if (reporter.seconds.count("BM_Receive/320/240")) {
-        const double perFrame = reporter.seconds["BM_Receive/320/240"];
-        std::printf("320x240 Motion JPEG streams at 15 fps one core sustains: %.0f\n",
-                    1.0 / (15.0 * perFrame));
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv,
+                         {{"BM_Receive/320/240", "BM_LibjpegTurbo/320/240"},
+                          {"BM_Receive/640/480", "BM_LibjpegTurbo/640/480"}},
+                         [](CRatioReporter& reporter) {
+                             CRatioReporter::Spread perFrame;
+                             if (!reporter.Times("BM_Receive/320/240", perFrame))
+                                 return;
+                             std::printf(
+                                 "320x240 Motion JPEG streams at 15 fps one core "
+                                 "sustains: %.0f\n",
+                                 1.0 / (15.0 * perFrame.median));
+                         });
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/CClock.h"
 #include "foundation/CCond.h"
+#include "foundation/CRepeater.h"
 #include "participants/CClientList.h"
 #include "session/InterfaceAddress.h"
 #include "session/PublicAddress.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kWaitForFirstDatagramMs = 50;
 constexpr int kReceiveTimeoutMs = 10;
+constexpr int kReceiveBatch = 32;
 constexpr int kCloseRecordGapMs = 30;
 constexpr uint16_t kFixedPort = kKorvanaPort;
 
@@ -39,7 +41,8 @@ CConnection::CConnection(ISessionHost& host, ISessionSettings& settings,
                             },
                             [this](std::span<const uint8_t> d) { HandleRateQuery(d); },
                             [this](std::span<const uint8_t> d) { HandleRateReply(d); }, nullptr,
-                            [this](uint32_t address) { return fRoster->AdmitsSender(address); }}),
+                            [this](uint32_t address) { return fRoster->AdmitsSender(address); },
+                            [] { CRepeaterLoop::Main().Wake(); }}),
       fMismatch(*this),
       fDispatcher(fMismatch),
       fRates(uptime()),
@@ -279,11 +282,16 @@ void CConnection::Run() {
     uint32_t lastRecord = lastQuery;
     SendRateControl();
 
-    transport_t record;
-    sockaddr_in from{};
+    // Whatever waits is read in batches, one system call for many datagrams.
+    auto records = std::make_unique<transport_t[]>(kReceiveBatch);
+    auto froms = std::make_unique<sockaddr_in[]>(kReceiveBatch);
     while (!fClosing) {
-        if (fSockets.ReadPacket(kReceiveTimeoutMs, &record, &from) > 0)
-            fIntake.Accept(record, from.sin_addr.s_addr);
+        const int received =
+            fSockets.ReadBatch(kReceiveTimeoutMs, records.get(), froms.get(), kReceiveBatch);
+        for (int i = 0; i < received; ++i) {
+            if (records[i].length > 0)
+                fIntake.Accept(records[i], froms[i].sin_addr.s_addr);
+        }
         const uint32_t now = TickCount();
         if (now - lastQuery > kAnnounceTicks) {
             lastQuery = now;
@@ -552,6 +560,9 @@ netstat_t CConnection::GetNetStats() const {
     stats.sentBytes = fSentBytes.load();
     stats.sendErrors = fSendErrors.load();
     stats.sendLoss = fRates.GetSendLoss();
+    const backlog_drops_t drops = fInputQueue.GetDrops();
+    stats.droppedFrames = drops.frames;
+    stats.droppedDatagrams = drops.datagrams;
     return stats;
 }
 

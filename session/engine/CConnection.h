@@ -16,6 +16,7 @@
 #include "foundation/CReference.h"
 #include "session/CAddressMismatch.h"
 #include "session/CDatagramIntake.h"
+#include "session/CInputBacklog.h"
 #include "session/CKorvanaDispatcher.h"
 #include "session/CMaxPacketLength.h"
 #include "session/COCChangeDetector.h"
@@ -195,7 +196,7 @@ private:
     std::array<uint8_t, kBuildInfoSize> fBuildInfo{};
 
     CSessionSockets fSockets;
-    CQueue fInputQueue{0};
+    CInputBacklog fInputQueue;
     CQueue fOutputQueue{256};
     CQueue fSendQueue{256};
     CDatagramIntake fIntake;

@@ -27,6 +27,8 @@ public:
     // read on the way are kept in Lines().
     std::string WaitFor(const std::vector<std::string>& parts, int timeoutMs);
     const std::vector<std::string>& Lines() const { return fLines; }
+    // Forgets the lines read so far (a long run reading many lines keeps its memory flat).
+    void ClearLines() { fLines.clear(); }
     // How many lines read so far contain every one of `parts`.
     int Count(const std::vector<std::string>& parts) const;
 

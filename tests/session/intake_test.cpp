@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/CClock.h"
-#include "foundation/CQueue.h"
 #include "session/CDatagramIntake.h"
+#include "session/CInputBacklog.h"
 #include "session/WireBytes.h"
 
 namespace {
@@ -65,7 +65,7 @@ protected:
         };
         handlers.rtp = [this](const transport_t& record) {
             ++rtpSeen;
-            queue.Add(&record, int(TransportUsedSize(record)));
+            queue.Add(record, NowMillis());
             return true;
         };
         return handlers;
@@ -76,7 +76,7 @@ protected:
                             [this](const uint8_t*, int size) { rtpDispatched.push_back(size); });
     }
 
-    CQueue queue;
+    CInputBacklog queue;
     CDatagramIntake intake;
     NoMismatch host;
     CAddressMismatch rule;
@@ -108,7 +108,7 @@ TEST_F(IntakeTest, AcceptedDatagramsAreCountedCreditedQueuedAndDispatched) {
     EXPECT_EQ(replies, std::vector<size_t>{48});
     EXPECT_EQ(credited.size(), 4u);
     EXPECT_EQ(credited[0].second, 30);  // `length`, not the received size
-    EXPECT_EQ(queue.Length(), 3);       // rate control never waits in the queue
+    EXPECT_EQ(queue.Length(), 3u);      // rate control never waits in the queue
 
     EXPECT_EQ(Drain(), 3);
     ASSERT_EQ(dispatched.size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(IntakeTest, DrainSpendsAtMostSixTicks) {
     for (int i = 0; i < 10; ++i)
         intake.Accept(Record(1, 30, 30, 200), kReflector);
     EXPECT_EQ(Drain(), 4);  // each dispatch takes 2 ticks: 0, 2, 4, 6 ticks in, then stop
-    EXPECT_EQ(queue.Length(), 6);
+    EXPECT_EQ(queue.Length(), 6u);
     EXPECT_EQ(Drain(), 4);
     EXPECT_EQ(Drain(), 2);
 }
@@ -143,7 +143,7 @@ TEST_F(IntakeTest, DrainSpendsAtMostSixTicks) {
 TEST(IntakeLimitTest, AnnouncementsFromNewSendersAreDroppedBeforeTheQueue) {
     const uint32_t known = inet_addr("10.0.0.7");
     const uint32_t stranger = inet_addr("10.0.0.8");
-    CQueue queue;
+    CInputBacklog queue;
     std::vector<uint32_t> asked;
     std::vector<uint32_t> credited;
     intake_handlers_t handlers;
@@ -184,7 +184,7 @@ TEST(IntakeLimitTest, AnnouncementsFromNewSendersAreDroppedBeforeTheQueue) {
         EXPECT_EQ(asked.size(), c.asks ? 1u : 0u) << c.what;
         queued += c.verdict == EAcceptance::kQueue;
     }
-    EXPECT_EQ(queue.Length(), queued);
+    EXPECT_EQ(queue.Length(), size_t(queued));
     // The dropped record is not credited to anyone, but it was received from the reflector.
     EXPECT_EQ(credited, (std::vector<uint32_t>{known, stranger, stranger}));
     EXPECT_EQ(intake.GetReceivedPackets(), 5u);

@@ -5,6 +5,8 @@
 // of the same rate) needs in real time.
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -216,12 +218,8 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_Encode/6300/0", "BM_FfmpegEncode63"}, {"BM_Encode/5300/0", "BM_FfmpegEncode63"}},
+        [](CRatioReporter&) { PrintSummary(); });
 }

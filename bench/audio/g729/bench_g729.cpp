@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/LatencyStats.h"
+#include "bench/RatioReporter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,4 +183,8 @@ BENCHMARK(BM_CodecRoundTrip)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_CompanionRoundTrip/real_time", "BM_InProcessFrame/real_time"},
+                          {"BM_CodecRoundTrip/real_time", "BM_InProcessFrame/real_time"}});
+}

@@ -5,6 +5,14 @@
 
 #include "audio/g723/g723.h"
 
+namespace {
+
+// Enough frames for the decoder's state (pitch history, erasure concealment, postfilter) to
+// be driven by earlier frames; more only repeat that at a high cost per input.
+constexpr int kMaxFrames = 24;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
@@ -18,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t samples[kG723FrameSamples];
     size_t at = 1;
     int frame = 0;
-    while (at < size) {
+    while (at < size && frame < kMaxFrames) {
         const size_t bytes = static_cast<size_t>(g723_size(data + at));
         if (at + bytes > size) {
             break;

@@ -1,5 +1,6 @@
 // Emoticon definition files of any content: parsed, entered into a code table, and the
 // table asked about the file's own bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include "chat/emoticons/SmileyTableFile.h"
 
 namespace {
+
+constexpr size_t kScannedBytes = 256;
 
 void Check(bool condition) {
     if (!condition)
@@ -33,11 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         entry++;
     }
     Check(codes.GetLongestCode() <= kMaxSmileyCode);
-    for (size_t start = 0; start < size; start++) {
+    const auto checkPrefix = [&](const char* text, size_t length) {
         int found = -1;
-        size_t length = codes.LongestPrefix(bytes + start, size - start, &found);
-        Check(length <= size - start && length <= codes.GetLongestCode());
-        Check(length == 0 || (found >= 0 && found < entry));
+        const size_t matched = codes.LongestPrefix(text, length, &found);
+        Check(matched <= length && matched <= codes.GetLongestCode());
+        Check(matched == 0 || (found >= 0 && found < entry));
+        return matched;
+    };
+    // Every code finds itself (or a longer code it begins), and the first bytes of the file
+    // are looked up at every position: enough to reach every branch of the lookup, without a
+    // lookup per byte of a large table, which made each input cost milliseconds.
+    for (const SmileyDefinition& definition : *definitions) {
+        for (const std::string& code : definition.codes)
+            Check(checkPrefix(code.data(), code.size()) == code.size());
     }
+    const size_t scanned = std::min<size_t>(size, kScannedBytes);
+    for (size_t start = 0; start < scanned; start++)
+        checkPrefix(bytes + start, size - start);
     return 0;
 }
