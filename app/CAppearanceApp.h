@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <memory>
+#include <string>
 
 #include "app/AppOptions.h"
+#include "app/KorvanaLink.h"
 #include "framework/CApplication.h"
 
 class CAppChat;
 class CAppConference;
 class CChatWind;
+class CMessageDialog;
 class CPrefBlock;
 class CReflectWind;
 
@@ -43,6 +47,12 @@ public:
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
 
+    // A korvana:// link from the command line or a later start ("" for none): the program
+    // comes to the front and, once the loop runs, leaves its conference and joins the
+    // link's. A bad link is told in a notice that waits for nobody and changes nothing; the
+    // answer is then that notice's text, else "".
+    std::string OpenLink(const std::string& link, const std::string& nicknameUtf8);
+
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                            std::string& name) override;
@@ -59,6 +69,8 @@ private:
     void OfferNewerVersion(uint32_t latest);
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
+    void JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8);
+    void ShowLinkNotice(const QString& text);
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
@@ -66,4 +78,7 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
+    // Quits once the last window is closed: no tray icon keeps the program.
+    std::unique_ptr<QObject> fLastWindowWatch;
+    QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read
 };
