@@ -12,6 +12,7 @@ constexpr ResIDT kMenuBarID = 128;
 struct menu_item_t {
     const char* text;  // null: a separator
     CommandT command;
+    QKeySequence shortcut = {};
 };
 
 QMenu* AddMenu(QMenuBar* bar, const QString& title, ResIDT menuID,
@@ -25,10 +26,7 @@ QMenu* AddMenu(QMenuBar* bar, const QString& title, ResIDT menuID,
         }
         QAction* action = menu->addAction(QMenuBar::tr(item.text));
         CMenuCommands::SetCommand(action, item.command);
-        if (item.command == 10)
-            action->setShortcut(QKeySequence::Quit);
-        if (item.command == 4)
-            action->setShortcut(QKeySequence::Close);
+        action->setShortcut(item.shortcut);
     }
     return menu;
 }
@@ -43,29 +41,32 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                 {{"&Import Reflectors…", 1025},
                  {"&Export Reflectors…", 1026},
                  {nullptr, 0},
-                 {"&Preferences…", 27},
+                 {"&Preferences…", 27, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
                  {"Open Chat &Log…", 1027},
                  {nullptr, 0},
-                 {"&Close Window", 4},
-                 {"&Quit", 10}}),
+                 {"&Close Window", 4, QKeySequence(Qt::CTRL | Qt::Key_W)},
+                 {"&Quit", 10, QKeySequence(Qt::CTRL | Qt::Key_Q)}}),
         AddMenu(bar, QMenuBar::tr("&Conference"), 130,
-                {{"Message of the &Day", 1028},
-                 {"&Participants", 10004},
-                 {"Show All Video", 10002},
-                 {"Hide All Video", 10003},
+                {{"Message of the &Day", 1028, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+                 {"&Participants", 10004, QKeySequence(Qt::CTRL | Qt::Key_3)},
+                 {"Participant &Info", 1024},
+                 // Show All Video and Hide All Video (10002, 10003) join when participants'
+                 // video windows exist; until then they would do nothing.
                  {nullptr, 0},
-                 {"Public Chat", 11003}}),
-        AddMenu(bar, QMenuBar::tr("C&hat"), 134,
+                 {"Public &Chat", 11003}}),
+        AddMenu(bar, QMenuBar::tr("Ch&at"), 134,
                 {{"Chat &Font…", 1030},
                  {"Keyword &Styles…", 11006},
                  {nullptr, 0},
                  {"Chat F&ilter…", 11005},
                  {"&Refused Callers…", 11007}}),
         AddMenu(bar, QMenuBar::tr("&Window"), 131,
-                {{"&Main Window", 10000}, {"&Chat", 10001}, {"Bring All to Front", 10008}}),
+                {{"&Main Window", 10000, QKeySequence(Qt::CTRL | Qt::Key_1)},
+                 {"&Chat", 10001, QKeySequence(Qt::CTRL | Qt::Key_2)},
+                 {"&Bring All to Front", 10008}}),
         AddMenu(bar, QMenuBar::tr("&Help"), 132,
-                {{"Questions and Answers", 10011},
-                 {"Documentation", 10012},
+                {{"&Questions and Answers", 10011},
+                 {"&Documentation", 10012, QKeySequence::HelpContents},
                  {nullptr, 0},
                  {"&About Zorvi", 1}}),
     };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "session/OpenContinue.h"
+
 namespace {
 
 constexpr size_t kHostNameMax = 253;
@@ -119,8 +121,8 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
             options.conferenceId = static_cast<uint16_t>(id);
             hasConference = true;
         } else {
-            if (value.empty() || value.size() > 20)
-                return {std::nullopt, "--nickname wants 1 to 20 characters"};
+            if (value.empty() || value.size() > kMaxNameLength)
+                return {std::nullopt, "--nickname wants 1 to 19 characters"};
             options.nickname = value;
             hasNickname = true;
         }
@@ -145,7 +147,7 @@ std::string AppUsage() {
            "  --connect HOST[:PORT]  join the reflector at HOST (port 7648 unless given)\n"
            "                         as soon as the main window is up\n"
            "  --conference ID        the conference to join there (0 to 65535; default 0)\n"
-           "  --nickname NAME        the name to join with (at most 20 characters;\n"
+           "  --nickname NAME        the name to join with (at most 19 characters;\n"
            "                         default: the one in the main window)\n"
            "  --help                 show this text\n"
            "\n"

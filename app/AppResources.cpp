@@ -2,8 +2,10 @@
 
 #include "app/CAboutBox.h"
 #include "app/CAddressMismatchDialog.h"
+#include "app/CConfID.h"
 #include "app/CConnectDialog.h"
 #include "app/CImportDialog.h"
+#include "app/CIncomingCallDialog.h"
 #include "app/CMessageDialog.h"
 #include "chat/ui/CMisGeekDialog.h"
 #include "framework/CWindowRegistry.h"
@@ -18,6 +20,10 @@ void RegisterAppWindows() {
                             [](CCommander* super) { return new CAddressMismatchDialog(super); });
     registry.RegisterDialog(CImportDialog::kDialogID,
                             [](CCommander* super) { return new CImportDialog(super); });
+    registry.RegisterDialog(CConfID::kDialogID,
+                            [](CCommander* super) { return new CConfID(super); });
+    registry.RegisterDialog(CIncomingCallDialog::kDialogID,
+                            [](CCommander* super) { return new CIncomingCallDialog(super); });
     RegisterChatDialogs(registry);
     // A reflector's message, a notice, the fetch error, the fetch notice and the newer
     // version's offer.

@@ -6,10 +6,14 @@ namespace {
 
 const std::map<int, const char*>& Strings() {
     static const std::map<int, const char*> strings = {
+        {CAppStrings::kShowVideo, "Show Video"},
+        {CAppStrings::kHideVideo, "Hide Video"},
         {CAppStrings::kFreezeVideo, "Freeze Video"},
         {CAppStrings::kUnfreezeVideo, "Unfreeze Video"},
         {CAppStrings::kSendVideoItem, "Send Video"},
         {CAppStrings::kStopVideoItem, "Stop Sending Video"},
+        {CAppStrings::kFilterChat, "Filter Chat"},
+        {CAppStrings::kUnfilterChat, "Unfilter Chat"},
         {CAppStrings::kNeverAccessed, "Never"},
         {CAppStrings::kLanguage, "(en)"},
         {CAppStrings::kChatLogConnected, "Connected to"},
@@ -24,6 +28,8 @@ const std::map<int, const char*>& Strings() {
         {CAppStrings::kChatLogPrivate, "private"},
         {CAppStrings::kChatLogArrived, "arrived"},
         {CAppStrings::kChatLogLeft, "left"},
+        {CAppStrings::kCloseMyVideo, "Ask to Close My Video"},
+        {CAppStrings::kShowMyVideo, "Let See My Video Again"},
         {CAppStrings::kMotdTitle, "Message of the day: "},
         {CAppStrings::kRefusalTitle, "Connection refused: "},
         {CAppStrings::kLocalEntryName, "Local Reflector"},

@@ -7,10 +7,14 @@ class CAppStrings : public IResourceStrings {
 public:
     static constexpr int kList = 1000;
     enum : int {
+        kShowVideo = 1,
+        kHideVideo = 2,
         kFreezeVideo = 3,
         kUnfreezeVideo = 4,
         kSendVideoItem = 5,
         kStopVideoItem = 6,
+        kFilterChat = 8,
+        kUnfilterChat = 9,
         kNeverAccessed = 10,
         kLanguage = 12,
         kChatLogConnected = 13,
@@ -24,6 +28,8 @@ public:
         kChatLogPrivate = 25,
         kChatLogArrived = 26,
         kChatLogLeft = 27,
+        kCloseMyVideo = 28,
+        kShowMyVideo = 29,
         kMotdTitle = 31,
         kRefusalTitle = 32,
         kLocalEntryName = 33,

@@ -1,5 +1,9 @@
 #include "app/CAboutBox.h"
 
+#include <QDate>
+#include <QLocale>
+#include <QSysInfo>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -27,7 +31,7 @@ namespace {
 constexpr double kScrollSeconds = 0.02;
 constexpr uint32_t kScrollDelayTicks = 120;
 constexpr int kScrollStep = 2;
-constexpr int kCreditsHeight = 160;
+constexpr int kCreditsLines = 9;  // the credits pane's height, in lines of its font
 
 QLabel* Line(PaneIDT id, const std::string& text) {
     auto* label = new QLabel(QString::fromStdString(text));
@@ -35,6 +39,18 @@ QLabel* Line(PaneIDT id, const std::string& text) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SetPaneID(label, id);
     return label;
+}
+
+// The package's version and the system it was built for.
+std::string PlatformLine() {
+    return "Version " ZORVI_PACKAGE_VERSION " for Linux (" +
+           QSysInfo::buildCpuArchitecture().toStdString() + ")";
+}
+
+// The day the build was configured (SOURCE_DATE_EPOCH when set), in the user's format.
+std::string BuildDateLine() {
+    const QDate built = QDate::fromString(QStringLiteral(ZORVI_BUILD_DATE), Qt::ISODate);
+    return "Built " + QLocale::system().toString(built, QLocale::LongFormat).toStdString();
 }
 
 }  // namespace
@@ -51,18 +67,18 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     layout->addWidget(Line(
         FourCC("VER1"), "Zorvi 1.1a8 " + getrestring(CAppStrings::kList, CAppStrings::kLanguage)));
     layout->addWidget(Line(FourCC("VER2"), maker::HomeAddress()));
-    layout->addWidget(Line(FourCC("VER3"), "Zorvi MacOS X (x86)"));
-    layout->addWidget(Line(FourCC("DATE"), "Dec 21 2006"));
+    layout->addWidget(Line(FourCC("VER3"), PlatformLine()));
+    layout->addWidget(Line(FourCC("DATE"), BuildDateLine()));
     layout->addWidget(Line(FourCC("MPEG"), VideoLibraryIdentification()));
     layout->addWidget(Line(FourCC("MAIL"), maker::ContactAddress()));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     SetPaneID(ok, FourCC("OKAY"));
-    QPushButton* update = buttons->addButton(tr("Download Page"), QDialogButtonBox::ActionRole);
+    QPushButton* update = buttons->addButton(tr("&Download Page"), QDialogButtonBox::ActionRole);
     SetPaneID(update, FourCC("UPDT"));
     BindButton(update, kMsgUpdate);
-    QPushButton* credits = buttons->addButton(tr("Credits"), QDialogButtonBox::ActionRole);
+    QPushButton* credits = buttons->addButton(tr("&Credits"), QDialogButtonBox::ActionRole);
     SetPaneID(credits, FourCC("SHOW"));
     BindButton(credits, kMsgShowCredits);
     SetDefaultButtons(ok, nullptr);
@@ -73,8 +89,10 @@ CAboutBox::CAboutBox(CCommander* superCommander) : CDialogBox(superCommander) {
     auto* wellLayout = new QVBoxLayout(fWell);
     fCredits = new QTextBrowser;
     fCredits->setOpenLinks(false);
-    fCredits->setFixedHeight(kCreditsHeight);
+    fCredits->setFixedHeight(fCredits->fontMetrics().lineSpacing() * kCreditsLines +
+                             2 * fCredits->frameWidth());
     SetPaneID(fCredits, FourCC("THNK"));
+    fCredits->setAccessibleName(tr("Credits"));
     wellLayout->addWidget(fCredits);
     fWell->hide();
     layout->addWidget(fWell);

@@ -32,8 +32,8 @@ CAddressMismatchDialog::CAddressMismatchDialog(CCommander* superCommander)
     form->addRow(tr("Address the reflector sees:"), fExternal);
 
     QDialogButtonBox* buttons = MakeOkCancelButtons();
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("Use the Reflector's Address"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Keep Ours"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&Use the Reflector's Address"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("&Keep Ours"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/CMessageDialog.h"
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioDevice.h"
 #include "audio/CAudioSinkSlot.h"
@@ -30,11 +29,6 @@ CAppAudio::CAppAudio(BackendFactory factory) : fFactory(std::move(factory)) {}
 
 CAppAudio::~CAppAudio() {
     Stop();
-    CloseNotice();
-}
-
-void CAppAudio::CloseNotice() {
-    delete fNotice.data();
 }
 
 std::string CAppAudio::ChosenOutputName() {
@@ -95,7 +89,6 @@ std::string CAppAudio::OpenSpeaker() {
 
 void CAppAudio::Start(CConnection& session) {
     Stop();
-    fProblemShown = false;
     fProblem = OpenSpeaker();
     if (!IsPlaying())
         return;
@@ -105,17 +98,11 @@ void CAppAudio::Start(CConnection& session) {
     session.SetAudioComponent(uint8_t(kAudioCodecNone));
 }
 
-void CAppAudio::ShowProblem(CCommander* owner) {
-    if (fProblem.empty() || fProblemShown)
-        return;
-    fProblemShown = true;
-    if (!fNotice) {
-        fNotice = new CMessageDialog(owner);
-        fNotice->setObjectName(QStringLiteral("AudioNotice"));
-        fNotice->AddListener(this);
-    }
-    fNotice->SetUtf8Message(QStringLiteral("Zorvi"), QString::fromStdString(fProblem));
-    fNotice->show();
+std::string CAppAudio::TakeProblemToTell() {
+    if (fProblem.empty() || fProblem == fProblemTold)
+        return {};
+    fProblemTold = fProblem;
+    return fProblem;
 }
 
 void CAppAudio::Stop() {
@@ -148,9 +135,4 @@ void CAppAudio::Play(const int16_t* samples, int bytes) {
     std::lock_guard<std::mutex> guard(fLock);
     if (fSpeaker)
         fSpeaker->Write(samples, bytes);
-}
-
-void CAppAudio::ListenToMessage(MessageT message, intptr_t) {
-    if ((message == kMessageOK || message == kMessageCancel) && fNotice)
-        fNotice->deleteLater();
 }

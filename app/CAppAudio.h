@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,21 +7,19 @@
 
 #include "audio/IAudioCodecSink.h"
 #include "foundation/CRefHolder.h"
-#include "framework/LListener.h"
 #include "participants/IRosterObserver.h"
 
 class CAudioDevice;
 class CCommander;
 class CConnection;
-class CMessageDialog;
 class IAudioBackend;
 
 // What the user hears while the main window is connected: the speaker, opened at connect
 // and closed at disconnect, playing every participant's decoded audio. When the speaker
 // cannot be opened the conference goes on without sound, and the user is told once per
-// connection in a notice that waits for nobody (no session or codec lock is ever held while
-// it shows).
-class CAppAudio : private IRosterObserver, private IAudioCodecSink, private LListener {
+// run, with the device's name, in a line of the transcript rather than an alert: nothing the
+// user can do about it in the middle of a session.
+class CAppAudio : private IRosterObserver, private IAudioCodecSink {
 public:
     using BackendFactory = std::function<std::unique_ptr<IAudioBackend>()>;
     // Names the output device instead of the "key_kAudioOutDev" preference.
@@ -37,10 +34,11 @@ public:
     void SetBackendFactory(BackendFactory factory) { fFactory = std::move(factory); }
 
     // Before the session starts: opens the speaker and, when it opened, makes the session a
-    // listener whose participants play through it. A problem is kept for ShowProblem.
+    // listener whose participants play through it. A problem is kept for TakeProblemToTell.
     void Start(CConnection& session);
-    // After the session connected: tells the user about a problem of Start, once.
-    void ShowProblem(CCommander* owner);
+    // After the session connected: the problem of Start when the user has not been told it
+    // yet in this run (UTF-8), else empty.
+    std::string TakeProblemToTell();
     // At disconnect: closes the speaker; later audio of the old session is dropped.
     void Stop();
 
@@ -49,10 +47,6 @@ public:
     IRosterObserver* RosterObserver() { return this; }
     // The problem found by the last Start (empty when none).
     const std::string& GetProblem() const { return fProblem; }
-    // Takes the notice off the screen (its owner goes away).
-    void CloseNotice();
-    // The notice on the screen, if any.
-    CMessageDialog* GetNotice() const { return fNotice.data(); }
     // The device named by the environment or the preference; empty for the default.
     static std::string ChosenOutputName();
 
@@ -64,8 +58,6 @@ private:
     // IAudioCodecSink, from the decoders' threads.
     void Play(const int16_t* samples, int bytes) override;
     int Transmit(const uint8_t*, int, uint32_t, bool) override { return 0; }
-    // LListener: the notice was read.
-    void ListenToMessage(MessageT message, intptr_t parameter) override;
 
     std::string OpenSpeaker();
 
@@ -74,6 +66,5 @@ private:
     std::unique_ptr<IAudioBackend> fBackend;
     CRefHolder<CAudioDevice> fSpeaker;
     std::string fProblem;
-    bool fProblemShown = false;
-    QPointer<CMessageDialog> fNotice;
+    std::string fProblemTold;  // the last problem the user was told about
 };

@@ -98,24 +98,51 @@ void CAppChat::SaveSettings() {
         fWindow->SaveSettings();
 }
 
-void CAppChat::SessionStarted(std::string_view name, std::string_view host, int conferenceId) {
+void CAppChat::SessionStarting(std::string_view name, std::string_view host, int conferenceId) {
     fSessionName = name;
     fSessionHost = host;
     fConferenceId = conferenceId;
+    fSessionConnected = false;
     fTarget.reset();
     fWindow->ClearPopupMenu();
     fWindow->SetChatTarget(std::nullopt);
-    fWindow->Connection(host, 0, conferenceId, true);
-    fLog->Open(name);
-    fLog->LogConnection(name, conferenceId, true);
+    std::string line = "Connecting to " + fSessionName;
+    if (fSessionHost != fSessionName)
+        line += " (" + fSessionHost + ")";
+    line += " : " + std::to_string(conferenceId) + "\xC9";  // an ellipsis in MacRoman
+    fWindow->AddStatus(line);
 }
 
-void CAppChat::SessionEnded() {
+void CAppChat::SessionConnected(std::string_view name, std::string_view host, int conferenceId) {
+    if (fSessionConnected)
+        return;
+    // A direct call's session was never started from here: it is named by what it is.
+    if (fSessionName.empty()) {
+        fSessionName = name;
+        fSessionHost = host;
+    }
+    fSessionConnected = true;
+    fConferenceId = conferenceId;
+    fWindow->Connection(fSessionHost, 0, fConferenceId, true);
+    fLog->Open(fSessionName);
+    fLog->LogConnection(fSessionName, fConferenceId, true);
+}
+
+void CAppChat::SessionStatus(std::string_view text) {
+    fWindow->AddStatus(text);
+}
+
+void CAppChat::SessionEnded(std::string_view why) {
     if (fSessionName.empty())
         return;
-    fWindow->Connection(fSessionHost, 0, fConferenceId, false);
-    fLog->LogConnection(fSessionName, fConferenceId, false);
-    fLog->Close();
+    if (fSessionConnected) {
+        fWindow->Connection(fSessionHost, 0, fConferenceId, false);
+        fLog->LogConnection(fSessionName, fConferenceId, false);
+        fLog->Close();
+    }
+    if (!why.empty())
+        fWindow->AddStatus(why);
+    fSessionConnected = false;
     fWindow->ClearPopupMenu();
     fTarget.reset();
     fWindow->SetChatTarget(std::nullopt);

@@ -61,10 +61,19 @@ public:
     CDenyList& DenyList() { return *fDenyList; }
     CTypingState& Typing() { return *fTyping; }
 
-    // The session was made (true) or ended (false): the header, the connection line and
-    // the log of reflector `name`.
-    void SessionStarted(std::string_view name, std::string_view host, int conferenceId);
-    void SessionEnded();
+    // The story of a session in the transcript, so the user always sees what is happening
+    // and why it ended. Starting says "Connecting to"; only an answer from the reflector
+    // writes the connection line, fills the header and opens the log of reflector `name`.
+    // Texts are MacRoman, like the transcript.
+    void SessionStarting(std::string_view name, std::string_view host, int conferenceId);
+    // The conference the session joined (chosen by the user when the start let them).
+    void SessionConnected(std::string_view name, std::string_view host, int conferenceId);
+    void SessionStatus(std::string_view text);
+    // The session ended or never started; `why` says which.
+    void SessionEnded(std::string_view why);
+
+    // The participant typed chat goes to privately; none for everybody.
+    const std::optional<std::string>& GetChatTarget() const { return fTarget; }
 
     // Whether the user is typing to this participant (its announced entry says so).
     bool IsTypingTo(const CClient& client) const;
@@ -121,4 +130,5 @@ private:
     std::string fSessionName;
     std::string fSessionHost;
     int fConferenceId = 0;
+    bool fSessionConnected = false;  // the reflector answered this session
 };

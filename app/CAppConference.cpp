@@ -1,12 +1,15 @@
 #include "app/CAppConference.h"
 
+#include "app/AppStrings.h"
 #include "app/CAppAudio.h"
 #include "app/CAppChat.h"
-#include "app/CMessageDialog.h"
+#include "app/ConferenceEndText.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/ui/CTypingState.h"
+#include "foundation/MacRoman.h"
 #include "framework/FourCharCode.h"
 #include "participants/CClientList.h"
+#include "session/engine/CConnection.h"
 
 namespace {
 
@@ -26,12 +29,6 @@ CAppConference::CAppConference(const IPreferences& preferences)
 CAppConference::~CAppConference() {
     // The core closes its session (telling this object) while the speaker and chat still exist.
     fCore.reset();
-}
-
-void CAppConference::SetNoticeOwner(CCommander* owner) {
-    if (!owner)
-        fAudio->CloseNotice();
-    fNoticeOwner = owner;
 }
 
 void CAppConference::ListenToMessage(MessageT message, intptr_t) {
@@ -54,13 +51,40 @@ void CAppConference::ConferenceCreated(CConnection& session) {
 }
 
 void CAppConference::ConferenceStarting(const session_target_t& target) {
+    fPendingMotd.clear();
+    fEndContext = {target.description, target.host, fSettings.ConnectionTimeoutSeconds(),
+                   fSettings.SessionTimeoutSeconds()};
     if (fChat)
-        fChat->SessionStarted(target.description, target.host, target.conferenceId);
+        fChat->SessionStarting(target.description, target.host, target.conferenceId);
 }
 
-void CAppConference::ConferenceConnected(CConnection&) {
-    if (fNoticeOwner)
-        fAudio->ShowProblem(fNoticeOwner);
+void CAppConference::ConferenceConnected(CConnection& session) {
+    if (!fChat)
+        return;
+    // A start that let the user choose the conference tells the chat the one chosen.
+    fChat->SessionConnected(session.GetDesc(), session.GetHost(), session.GetConferenceId());
+    TellPendingMotd();
+    if (const std::string problem = fAudio->TakeProblemToTell(); !problem.empty())
+        fChat->SessionStatus(Utf8ToMacRoman(problem));
+}
+
+void CAppConference::ConferenceNotice(ENotice kind, std::string_view text) {
+    // A refusal is told with the end it brings; the message of the day closes itself after a
+    // while, so the transcript keeps it.
+    if (!fChat || kind != ENotice::kMessageOfTheDay)
+        return;
+    fPendingMotd = getrestring(CAppStrings::kList, CAppStrings::kMotdTitle) +
+                   fEndContext.sessionName + ": " + std::string(text);
+    // It often comes with the reflector's first answer: told after the connection line.
+    if (fCore->IsConnected())
+        TellPendingMotd();
+}
+
+void CAppConference::TellPendingMotd() {
+    if (fPendingMotd.empty())
+        return;
+    fChat->SessionStatus(fPendingMotd);
+    fPendingMotd.clear();
 }
 
 void CAppConference::ConferenceClosing(CConnection&) {
@@ -68,14 +92,19 @@ void CAppConference::ConferenceClosing(CConnection&) {
     fAudio->Stop();
 }
 
-void CAppConference::ConferenceFailed(EConferenceEnd, std::string_view) {
-    if (fChat)
-        fChat->SessionEnded();
+void CAppConference::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {
+    TellEnd(reason, detail);
 }
 
-void CAppConference::ConferenceClosed(EConferenceEnd, std::string_view) {
-    if (fChat)
-        fChat->SessionEnded();
+void CAppConference::ConferenceClosed(EConferenceEnd reason, std::string_view detail) {
+    TellEnd(reason, detail);
+}
+
+void CAppConference::TellEnd(EConferenceEnd reason, std::string_view detail) {
+    if (!fChat)
+        return;
+    const QString why = ConferenceEndChatLine(reason, detail, fEndContext);
+    fChat->SessionEnded(Utf8ToMacRoman(why.toStdString()));
 }
 
 void CAppConference::ChatSent(std::string_view sender, std::optional<std::string_view> recipient,

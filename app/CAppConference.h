@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/CAppConferenceSettings.h"
+#include "app/ConferenceEndText.h"
 #include "framework/LListener.h"
 #include "session/CMaxPacketLength.h"
 #include "session/engine/CConference.h"
@@ -30,9 +31,6 @@ public:
     CAppAudio& Audio() { return *fAudio; }
     // Where chat goes and whom to filter; without it chat is only carried.
     void SetChat(CAppChat* chat) { fChat = chat; }
-    // Owns the speaker's notices; when it goes (null), a notice on the screen goes too, so
-    // no window is left to hold up quitting.
-    void SetNoticeOwner(CCommander* owner);
 
     // 'PREF': the packet size may have changed.
     void ListenToMessage(MessageT message, intptr_t parameter) override;
@@ -42,9 +40,13 @@ private:
     void ConferenceCreated(CConnection& session) override;
     void ConferenceStarting(const session_target_t& target) override;
     void ConferenceConnected(CConnection& session) override;
+    void ConferenceNotice(ENotice kind, std::string_view text) override;
     void ConferenceClosing(CConnection& session) override;
     void ConferenceFailed(EConferenceEnd reason, std::string_view detail) override;
     void ConferenceClosed(EConferenceEnd reason, std::string_view detail) override;
+    void TellPendingMotd();
+    // Writes why the session ended (or never started) into the chat.
+    void TellEnd(EConferenceEnd reason, std::string_view detail);
     void ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
                   std::string_view text) override;
     void ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
@@ -59,6 +61,7 @@ private:
     CMaxPacketLength fMaxPacketLength;
     std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
     CAppChat* fChat = nullptr;
-    CCommander* fNoticeOwner = nullptr;
+    std::string fPendingMotd;            // a message of the day that came before the connection
+    end_context_t fEndContext;           // what the chat says about the session's end
     std::unique_ptr<CConference> fCore;  // last member: it closes before the others go
 };

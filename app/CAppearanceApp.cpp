@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "app/CAboutBox.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
+#include "app/CAppDirectCalls.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -23,13 +26,21 @@
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
+#include "framework/CMenuCommands.h"
 #include "framework/CWindow.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
 #include "framework/LListener.h"
 #include "framework/PaneID.h"
+#include "participants/ui/CClientListWind.h"
+#include "participants/ui/CInfoWindow.h"
+#include "participants/ui/CParticipantMenus.h"
+#include "participants/ui/CParticipantWindowStores.h"
+#include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
+#include "settings/CPreferences.h"
 
 namespace {
 
@@ -37,6 +48,19 @@ constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF")
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
 constexpr MessageT kMsgFilterChanged = static_cast<MessageT>(FourCC("FILT"));
 constexpr int kQuitRetryMs = 20;
+
+// The desktop's icon theme has it once installed; the program's resources in the build tree.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        std::string path;
+        const std::string relative =
+            "Contents:Resources:Icons:zorvi-" + std::to_string(size) + ".png";
+        if (GetFSpFromApp(relative.c_str(), &path) == 0)
+            icon.addFile(QString::fromStdString(path), QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("zorvi"), icon);
+}
 
 // Each long-lived window carries the menu bar.
 void AddMenuBar(QWidget* window, CMenuCommands& commands) {
@@ -106,7 +130,9 @@ CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences
 }
 
 CAppearanceApp::~CAppearanceApp() {
-    // The window observing the conference goes first, the chat it feeds last.
+    fDirectCalls.reset();
+    // The windows observing the conference go first, the chat it feeds last.
+    CloseParticipantWindows();
     fMainWind.reset();
     fConference.reset();
     delete fLinkNotice.data();
@@ -117,6 +143,7 @@ CChatWind* CAppearanceApp::GetChatWind() const {
 }
 
 void CAppearanceApp::Initialize() {
+    QApplication::setWindowIcon(ApplicationIcon());
     fChat = std::make_unique<CAppChat>(this, fPreferences,
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
@@ -125,9 +152,11 @@ void CAppearanceApp::Initialize() {
     SetWindowID(chatWind, CChatWind::kWindowID);
     RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
+    const bool firstStart = !HasSavedWindowPosition(CReflectWind::kWindowID) &&
+                            !HasSavedWindowPosition(CChatWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
-    // The speaker's notices belong to the main window and go with it.
-    fConference->SetNoticeOwner(fMainWind.get());
+    if (firstStart)
+        ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
     AddListener(fMainWind.get());
 
@@ -136,6 +165,12 @@ void CAppearanceApp::Initialize() {
         AddMenuBar(window, GetMenuCommands());
         GetKeyCommands().Watch(window);
     }
+
+    MakeParticipantWindows();
+    fDirectCalls = std::make_unique<CAppDirectCalls>(
+        this, fPreferences, fConference->Core(), fChat->DenyList(),
+        [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
 
     fMainWind->show();
     chatWind->show();
@@ -205,10 +240,85 @@ void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
                                QStringLiteral("A newer version of Zorvi (%1) is available. "
                                               "Open the download page?")
                                    .arg(latest));
-        dialog->AddCancelButton(QStringLiteral("Download"), QStringLiteral("Later"));
+        dialog->AddCancelButton(QStringLiteral("&Download"), QStringLiteral("&Later"));
     }
     if (handler.RunUntilAnswered() == kMessageOK)
         open_url(maker::DownloadAddress().c_str());
+}
+
+void CAppearanceApp::MakeParticipantWindows() {
+    fParticipantLegacy = std::make_unique<CPreferences>();
+    fParticipantSettings = std::make_unique<CParticipantWindowStores>(
+        CPref::Store(), *fParticipantLegacy, fPreferences);
+    fInfoWind = std::make_unique<CInfoWindow>(this, *fParticipantSettings);
+    SetWindowID(fInfoWind.get(), CInfoWindow::kWindowID);
+    RestoreWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID, false);
+    fInfoWind->AttachConference(&fConference->Core());
+    fClientListWind =
+        std::make_unique<CClientListWind>(this, *fParticipantSettings, fInfoWind.get());
+    SetWindowID(fClientListWind.get(), CClientListWind::kWindowID);
+    if (!RestoreWindowPosition(fClientListWind.get(), CClientListWind::kWindowID, false))
+        SetDefaultWindowLocation(fClientListWind.get(), CClientListWind::kWindowID);
+    fClientListWind->AttachConference(&fConference->Core());
+    AddMenuBar(fClientListWind.get(), GetMenuCommands());
+    GetKeyCommands().Watch(fClientListWind.get());
+    GetKeyCommands().Watch(fInfoWind.get());
+
+    fParticipantMenus = std::make_unique<CParticipantMenus>();
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(GetChatWind()),
+          static_cast<QWidget*>(fClientListWind.get())}) {
+        fParticipantMenus->AddMenu(
+            CMenuCommands::FindMenuByID(window, CParticipantMenus::kChatTargetMenuID));
+    }
+    fConference->Core().AddObserver(fParticipantMenus.get());
+    fConference->Core().AddRosterObserver(fParticipantMenus.get());
+}
+
+void CAppearanceApp::CloseParticipantWindows() {
+    if (fParticipantMenus) {
+        fConference->Core().RemoveObserver(fParticipantMenus.get());
+        fConference->Core().RemoveRosterObserver(fParticipantMenus.get());
+        fParticipantMenus.reset();
+    }
+    if (fClientListWind) {
+        SaveWindowPosition(fClientListWind.get(), CClientListWind::kWindowID);
+        fClientListWind.reset();
+    }
+    if (fInfoWind) {
+        SaveWindowPosition(fInfoWind.get(), CInfoWindow::kWindowID);
+        fInfoWind.reset();
+    }
+}
+
+bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    unsigned char prefixed[256] = {uint8_t(std::min<size_t>(name->size(), 255))};
+    std::copy_n(name->begin(), prefixed[0], prefixed + 1);
+    return fChat->ObeyCommand(CAppChat::kCommandChatTarget, prefixed);
+}
+
+bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark,
+                                              uint16_t& mark) {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
+        return false;
+    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    if (!name)
+        return false;
+    enabled = true;
+    usesMark = true;
+    mark = fChat->GetChatTarget() == name ? kCheckMark : kNoMark;
+    return true;
 }
 
 bool CAppearanceApp::IsConnected() const {
@@ -236,7 +346,12 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             BroadcastMessage(kMsgShowAllVideo, command == kCommandShowAllVideo ? 1 : 0);
             return true;
         case kCommandShowClientList:
-            // The participant list arrives with its window.
+            if (fClientListWind)
+                fClientListWind->ShowList();
+            return true;
+        case kCommandShowInfo:
+            if (fInfoWind)
+                fInfoWind->ShowInfo();
             return true;
         case kCommandShowMainWindow:
             ShowAndSelect(fMainWind.get());
@@ -256,6 +371,8 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         default:
             break;
     }
+    if (ObeyChatTargetItem(command))
+        return true;
     if (fChat && fChat->ObeyCommand(command, parameter)) {
         if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
             BroadcastMessage(kMsgFilterChanged, 0);
@@ -274,6 +391,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = IsConnected();
             return;
         case kCommandNoAction:
+        case kCommandShowInfo:
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
         case kCommandBringToFront:
@@ -290,6 +408,8 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = true;
             return;
         default:
+            if (FindChatTargetItemStatus(command, enabled, usesMark, mark))
+                return;
             CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
     }
 }
@@ -320,9 +440,10 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    fDirectCalls.reset();
+    CloseParticipantWindows();
     if (fMainWind) {
         fMainWind->PrepareToQuit();  // settings and place saved, then out of sight
-        fConference->SetNoticeOwner(nullptr);
         fMainWind.reset();
     }
     fConference->Core().Shutdown();  // the close records go out; the drain ends

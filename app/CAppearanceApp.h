@@ -10,8 +10,14 @@
 
 class CAppChat;
 class CAppConference;
+class CAppDirectCalls;
 class CChatWind;
+class CClientListWind;
+class CInfoWindow;
 class CMessageDialog;
+class CParticipantMenus;
+class CParticipantWindowStores;
+class CPreferences;
 class CPrefBlock;
 class CReflectWind;
 
@@ -26,6 +32,7 @@ public:
     // Commands the application obeys besides the framework's.
     enum : CommandT {
         kCommandNoAction = 2,
+        kCommandShowInfo = 1024,
         kCommandShowMOTD = 1028,
         kCommandShowAllVideo = 10002,
         kCommandHideAllVideo = 10003,
@@ -43,9 +50,12 @@ public:
     ~CAppearanceApp() override;
 
     CReflectWind* GetMainWind() const { return fMainWind.get(); }
+    CClientListWind* GetClientListWind() const { return fClientListWind.get(); }
+    CInfoWindow* GetInfoWind() const { return fInfoWind.get(); }
     CChatWind* GetChatWind() const;
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
+    CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
 
     // A korvana:// link from the command line or a later start ("" for none): the program
     // comes to the front and, once the loop runs, leaves its conference and joins the
@@ -69,6 +79,11 @@ private:
     void OfferNewerVersion(uint32_t latest);
     bool IsConnected() const;
     void ShowAndSelect(QWidget* window);
+    void MakeParticipantWindows();
+    void CloseParticipantWindows();
+    // Items of menu 134 that name a participant: chat with it privately (toggling).
+    bool ObeyChatTargetItem(CommandT command);
+    bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
     void JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8);
     void ShowLinkNotice(const QString& text);
 
@@ -78,6 +93,15 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
+    // The participant list and the info window, over their own settings.
+    std::unique_ptr<CPreferences> fParticipantLegacy;
+    std::unique_ptr<CParticipantWindowStores> fParticipantSettings;
+    std::unique_ptr<CInfoWindow> fInfoWind;
+    std::unique_ptr<CClientListWind> fClientListWind;
+    std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
+    // Direct calls answer with the main window's name and refuse through the chat's deny
+    // list: they go before either.
+    std::unique_ptr<CAppDirectCalls> fDirectCalls;
     // Quits once the last window is closed: no tray icon keeps the program.
     std::unique_ptr<QObject> fLastWindowWatch;
     QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read

@@ -20,6 +20,7 @@ CConnectDialog::CConnectDialog(CCommander* superCommander)
     setWindowTitle(tr("Connecting"));
     SetPaneID(fProgress, FourCC("PROG"));
     fProgress->setTextVisible(false);
+    fProgress->setAccessibleName(tr("Time waited for the reflector"));
 
     auto* form = new QFormLayout;
     form->addRow(tr("Reflector:"), fDescription);

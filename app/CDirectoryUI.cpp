@@ -66,7 +66,7 @@ int CDirectoryUI::FetchWithNotice(const std::string& url, std::vector<uint8_t>* 
     if (auto* dialog = dynamic_cast<CMessageDialog*>(notice.GetDialog())) {
         dialog->SetUtf8Message(QFileDialog::tr("Reflector List"),
                                QFileDialog::tr("Fetching %1…").arg(QString::fromStdString(url)));
-        dialog->AddCancelButton(QString(), QFileDialog::tr("Cancel"));
+        dialog->AddCancelButton(QString(), QFileDialog::tr("&Cancel"));
     }
     const auto fetch = CRefHolder<CWebListFetch>::Adopt(new CWebListFetch(url));
     if (fetch->Start() != 0)
@@ -88,7 +88,7 @@ MessageT CDirectoryUI::ShowFetchError(const std::string& url) {
         dialog->SetUtf8Message(QFileDialog::tr("Reflector List"),
                                QFileDialog::tr("The reflector list at %1 could not be fetched.")
                                    .arg(QString::fromStdString(url)));
-        dialog->AddCancelButton(QFileDialog::tr("Try Again"), QFileDialog::tr("Cancel"));
+        dialog->AddCancelButton(QFileDialog::tr("&Try Again"), QFileDialog::tr("&Cancel"));
     }
     return handler.RunUntilAnswered();
 }

@@ -17,13 +17,13 @@ CImportDialog::CImportDialog(CCommander* superCommander)
     SetPaneID(fURL, FourCC("SURL"));
     fURL->setMaxLength(255);
     fURL->setPlaceholderText(QStringLiteral("https://"));
-    fOverwrite->setText(tr("Replace entries of the same name"));
+    fOverwrite->setText(tr("&Replace entries of the same name"));
     SetPaneID(fOverwrite, FourCC("OVWR"));
 
     auto* buttons = new QDialogButtonBox;
-    QPushButton* fromFile = buttons->addButton(tr("Import File…"), QDialogButtonBox::ActionRole);
+    QPushButton* fromFile = buttons->addButton(tr("Import &File…"), QDialogButtonBox::ActionRole);
     SetPaneID(fromFile, FourCC("IMPF"));
-    QPushButton* fromWeb = buttons->addButton(tr("Import from Web"), QDialogButtonBox::ActionRole);
+    QPushButton* fromWeb = buttons->addButton(tr("Import from &Web"), QDialogButtonBox::ActionRole);
     SetPaneID(fromWeb, FourCC("IMPR"));
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     SetPaneID(cancel, FourCC("CNCL"));
@@ -32,7 +32,9 @@ CImportDialog::CImportDialog(CCommander* superCommander)
     SetDefaultButtons(nullptr, cancel);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Web address of a reflector list:")));
+    auto* caption = new QLabel(tr("Web &address of a reflector list:"));
+    caption->setBuddy(fURL);
+    layout->addWidget(caption);
     layout->addWidget(fURL);
     layout->addWidget(fOverwrite);
     layout->addWidget(buttons);

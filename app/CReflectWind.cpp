@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cctype>
@@ -16,9 +18,11 @@
 #include "app/AppOptions.h"
 #include "app/AppStrings.h"
 #include "app/CAddressMismatchDialog.h"
+#include "app/CConfID.h"
 #include "app/CConnectDialog.h"
 #include "app/CDirectoryUI.h"
 #include "app/CMessageDialog.h"
+#include "app/ConferenceEndText.h"
 #include "app/WindowPlacement.h"
 #include "directory/CReflectListView.h"
 #include "foundation/ResourceStrings.h"
@@ -28,6 +32,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
+#include "session/OpenContinue.h"
 #include "session/engine/CConference.h"
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
@@ -35,7 +40,8 @@
 
 namespace {
 
-constexpr int kNicknameMax = 20;
+// What the open record carries; a longer name would be cut on the wire.
+constexpr int kNicknameMax = int(kMaxNameLength);
 constexpr int kNewEntrySend = 60;  // kbit/s for an entry made from the command line
 constexpr int kNewEntryRecv = 200;
 
@@ -119,6 +125,10 @@ void CReflectWind::BuildPanes() {
     fSortPopup = new QComboBox;
     SetPaneID(fSortPopup, FourCC("RFSL"));
     fSortPopup->addItems({tr("By Name"), tr("By Use"), tr("By Last Use")});
+    // Neither has a caption of its own: say what they are.
+    fSortPopup->setAccessibleName(tr("Sort reflectors"));
+    fList->setAccessibleName(tr("Reflectors"));
+    fList->setAccessibleDescription(tr("Return connects to the selected reflector"));
 
     fName = Field(FourCC("NAME"), int(kReflectorTextMax));
     fAddress = Field(FourCC("ADDR"), int(kReflectorTextMax));
@@ -127,30 +137,33 @@ void CReflectWind::BuildPanes() {
     fMaxRecv = Field(FourCC("RXMX"), 6);
     fAccessCount = MakePlainLabel(FourCC("ACNT"));
     fAccessTime = MakePlainLabel(FourCC("ATIM"));
-    fQuickConnect = new QCheckBox(tr("Quick connect"));
+    fQuickConnect = new QCheckBox(tr("&Quick connect"));
     SetPaneID(fQuickConnect, FourCC("QUIK"));
 
-    auto* apply = new QPushButton(tr("Save Entry"));
+    auto* apply = new QPushButton(tr("&Save Entry"));
     SetPaneID(apply, FourCC("APLY"));
-    auto* remove = new QPushButton(tr("Delete Entry"));
+    auto* remove = new QPushButton(tr("De&lete Entry"));
     SetPaneID(remove, FourCC("REFD"));
-    fConnect = new QPushButton(tr("Connect"));
+    fDelete = remove;
+    fConnect = new QPushButton(tr("C&onnect"));
     SetPaneID(fConnect, FourCC("CONN"));
     fConnect->setDefault(true);
-    fDisconnect = new QPushButton(tr("Disconnect"));
+    fDisconnect = new QPushButton(tr("&Disconnect"));
     SetPaneID(fDisconnect, FourCC("DISC"));
     fDisconnect->hide();
 
     auto* nickRow = new QHBoxLayout;
-    nickRow->addWidget(new QLabel(tr("Nickname:")));
+    auto* nickCaption = new QLabel(tr("&Nickname:"));
+    nickCaption->setBuddy(fNickname);
+    nickRow->addWidget(nickCaption);
     nickRow->addWidget(fNickname, 1);
 
     auto* details = new QFormLayout;
-    details->addRow(tr("Description:"), fName);
-    details->addRow(tr("Host:"), fAddress);
-    details->addRow(tr("Conference ID:"), fConference);
-    details->addRow(tr("Send at most (kbit/s):"), fMaxSend);
-    details->addRow(tr("Receive at most (kbit/s):"), fMaxRecv);
+    details->addRow(tr("Desc&ription:"), fName);
+    details->addRow(tr("Hos&t:"), fAddress);
+    details->addRow(tr("Conference &ID:"), fConference);
+    details->addRow(tr("S&end at most (kbit/s):"), fMaxSend);
+    details->addRow(tr("Recei&ve at most (kbit/s):"), fMaxRecv);
     details->addRow(tr("Connections:"), fAccessCount);
     details->addRow(tr("Last connected:"), fAccessTime);
     auto* detailButtons = new QHBoxLayout;
@@ -168,8 +181,14 @@ void CReflectWind::BuildPanes() {
     connectRow->addWidget(fConnect);
     connectRow->addWidget(fDisconnect);
 
+    auto* sortRow = new QHBoxLayout;
+    auto* sortCaption = new QLabel(tr("Sort &by:"));
+    sortCaption->setBuddy(fSortPopup);
+    sortCaption->setAccessibleName(tr("Sort reflectors"));
+    sortRow->addWidget(sortCaption);
+    sortRow->addWidget(fSortPopup, 1);
     auto* directory = new QVBoxLayout;
-    directory->addWidget(fSortPopup);
+    directory->addLayout(sortRow);
     directory->addWidget(fList, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(directory, 1);
@@ -304,8 +323,8 @@ void CReflectWind::ConnectTo(const std::string& host, uint16_t port, uint16_t co
 }
 
 bool CReflectWind::StartConnection(reflector_t record, const std::string& nickname, bool quick) {
-    (void)quick;  // the conference-ID dialog comes with conference discovery
     session_target_t target;
+    target.quick = quick;
     target.description = ReflectorName(record);
     target.conferenceId = record.conf_id;
     target.maxSend = record.max_send;
@@ -353,6 +372,25 @@ int CReflectWind::IdleWhileStarting(int elapsedSeconds, int) {
     return 0;
 }
 
+int CReflectWind::ChooseConference(uint32_t address, uint16_t port, uint32_t bindAddress,
+                                   uint16_t* conferenceId, idle_func_t idle, void* argument) {
+    return ::ChooseConference(this, address, port, bindAddress, conferenceId, idle, argument);
+}
+
+void CReflectWind::ConferenceStarting(const session_target_t& target) {
+    // Also for a session this window did not start (an accepted direct call).
+    fSessionName = target.description;
+    fSessionHost = target.host;
+    ShowConnected(true);
+}
+
+std::string CReflectWind::GetNickName() const {
+    std::string nickname = QStringToMacRoman(fNickname->text().left(kNicknameMax));
+    if (nickname.size() > size_t(kNicknameMax))
+        nickname.resize(kNicknameMax);
+    return nickname;
+}
+
 void CReflectWind::DoDisconnect() {
     fCore.Close(EConferenceEnd::kClosedByUser);
 }
@@ -366,6 +404,10 @@ void CReflectWind::ShowDisconnected() {
 void CReflectWind::ShowConnected(bool connected) {
     fConnect->setVisible(!connected);
     fDisconnect->setVisible(connected);
+    // The entry in use stays while its session runs.
+    fDelete->setEnabled(!connected);
+    fDelete->setToolTip(connected ? tr("Disconnect before you delete a reflector entry.")
+                                  : QString());
 }
 
 bool CReflectWind::CheckNickName(std::string& name) {
@@ -426,46 +468,9 @@ void CReflectWind::ConferenceNotice(ENotice kind, std::string_view text) {
 }
 
 QString CReflectWind::EndText(EConferenceEnd reason, std::string_view detail) const {
-    const QString name = MacRomanToQString(fSessionName);
-    switch (reason) {
-        case EConferenceEnd::kHostNotFound:
-            return tr("The reflector's host \"%1\" could not be found. Check its name and "
-                      "your network connection.")
-                .arg(MacRomanToQString(detail.empty() ? fSessionHost : detail));
-        case EConferenceEnd::kNoInterface:
-            return tr("No network connection reaches the reflector \"%1\". Check that this "
-                      "computer is connected.")
-                .arg(name);
-        case EConferenceEnd::kPortInUse:
-            return tr(
-                "Zorvi could not open a network port for the session: other programs use "
-                "them. Quit another conference program and try again.");
-        case EConferenceEnd::kRtpPortTaken:
-            return tr(
-                "The RTP port 24032 is taken by another program. Quit it, or turn RTP off "
-                "in the preferences, and connect again.");
-        case EConferenceEnd::kNoResources:
-            return tr(
-                "Zorvi could not start the session: the system has no room for more "
-                "threads.");
-        case EConferenceEnd::kNoAnswer:
-            return tr("The reflector \"%1\" did not answer within %2 seconds.")
-                .arg(name)
-                .arg(fConnectTimeout);
-        case EConferenceEnd::kTimedOut:
-            return tr("The reflector \"%1\" went silent: nothing was heard for %2 seconds, so "
-                      "the session ended.")
-                .arg(name)
-                .arg(fPreferences.GetSessionTimeout());
-        case EConferenceEnd::kNone:
-        case EConferenceEnd::kCancelled:
-        case EConferenceEnd::kRefused:          // its text was shown
-        case EConferenceEnd::kAddressMismatch:  // the user answered its dialog
-        case EConferenceEnd::kRemoteClosed:
-        case EConferenceEnd::kClosedByUser:
-            break;
-    }
-    return {};
+    return ConferenceEndAlert(
+        reason, detail,
+        {fSessionName, fSessionHost, fConnectTimeout, fPreferences.GetSessionTimeout()});
 }
 
 void CReflectWind::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {
@@ -531,14 +536,14 @@ void CReflectWind::DisplayCurrentRef() {
     if (count > kHomeAccessBase - 1)
         count -= kHomeAccessBase;
     fAccessCount->setText(QString::number(count));
-    if (record.last_access == 0) {
+    // The home entry's time is renewed at every start to keep it first by last use; an
+    // entry never connected to says so whatever its time.
+    if (record.last_access == 0 || count == 0) {
         fAccessTime->setText(QString::fromStdString(StringFromList(CAppStrings::kNeverAccessed)));
         return;
     }
-    char when[64];
-    DateTimeString(uint32_t(int64_t(uint32_t(record.last_access)) + kClassicEpochOffset), when,
-                   sizeof(when));
-    fAccessTime->setText(QString::fromLocal8Bit(when));
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(uint32_t(record.last_access));
+    fAccessTime->setText(QLocale::system().toString(when, QLocale::ShortFormat));
 }
 
 bool CReflectWind::ReadNumber(QLineEdit* field, long minimum, long maximum, long* value) {
@@ -573,15 +578,30 @@ bool CReflectWind::UpdateReflector() {
 }
 
 void CReflectWind::DoDeleteRef() {
-    if (fCore.HasSession())
+    if (fCore.HasSession()) {
+        RunNotice(tr("Disconnect before you delete a reflector entry."));
         return;
+    }
     reflector_t record;
     if (GetReflectorFromIndex(&record) != 0)
+        return;
+    if (!ConfirmDelete(MacRomanToQString(ReflectorName(record))))
         return;
     fList->DelSelectedRow();
     fDirectory.DeleteRef(record);
     fList->SelectFirstRow();
     DisplayCurrentRef();
+}
+
+bool CReflectWind::ConfirmDelete(const QString& name) {
+    CDialogHandler handler(CMessageDialog::kNoticeDialogID, this);
+    if (auto* dialog = dynamic_cast<CMessageDialog*>(handler.GetDialog())) {
+        dialog->SetUtf8Message(
+            QStringLiteral("Zorvi"),
+            tr("Delete the reflector entry \"%1\"? This cannot be undone.").arg(name));
+        dialog->AddCancelButton(tr("Delete"), tr("Cancel"));
+    }
+    return handler.RunUntilAnswered() == kMessageOK;
 }
 
 void CReflectWind::DoSortRefList() {

@@ -63,6 +63,8 @@ public:
     void CancelConnecting();
     void ShowMOTD();
 
+    // The nickname field's name (Mac Roman), as a direct call answers with it.
+    std::string GetNickName() const;
     // True refuses the name (and tells the user why); trims it in place otherwise.
     bool CheckNickName(std::string& name);
 
@@ -71,6 +73,8 @@ public:
     void DisplayCurrentRef();
     bool UpdateReflector();
     void DoDeleteRef();
+    // Asks before an entry is deleted; true when the user said Delete.
+    bool ConfirmDelete(const QString& name);
     void DoSortRefList();
     void HiliteConnected(std::string_view name);
     int GetReflectorFromIndex(reflector_t* record);
@@ -105,10 +109,13 @@ private:
 
     // IConferenceHost
     int IdleWhileStarting(int elapsedSeconds, int timeoutSeconds) override;
+    int ChooseConference(uint32_t address, uint16_t port, uint32_t bindAddress,
+                         uint16_t* conferenceId, idle_func_t idle, void* argument) override;
     int AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress,
                            std::string_view reflectorDescription) override;
 
     // IConferenceObserver
+    void ConferenceStarting(const session_target_t& target) override;
     void ConferenceNotice(ENotice kind, std::string_view text) override;
     void ConferenceFailed(EConferenceEnd reason, std::string_view detail) override;
     void ConferenceClosed(EConferenceEnd reason, std::string_view detail) override;
@@ -141,4 +148,5 @@ private:
     QCheckBox* fQuickConnect = nullptr;
     QPushButton* fConnect = nullptr;
     QPushButton* fDisconnect = nullptr;
+    QPushButton* fDelete = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,9 @@ constexpr ResIDT kChatWindowID = 133;
 constexpr ResIDT kMainWindowID = 134;
 constexpr int kMainAboveChat = 344;  // the main window stands this much above the chat's top
 constexpr int kClientListOffset = 512;
+constexpr int kWindowGap = 8;
+constexpr int kTitleBarAllowance = 32;  // the frame is not known before the window shows
+constexpr int kShortestChat = 240;
 
 struct legacy_rect_t {
     int16_t top, left, bottom, right;
@@ -101,6 +105,44 @@ void SetDefaultWindowLocation(QWidget* window, ResIDT windowID) {
     if (!(left <= available.right() && left + width >= available.left()))
         left = available.left();
     window->move(left, top);
+}
+
+bool HasSavedWindowPosition(ResIDT windowID) {
+    pref_rect_t rect;
+    if (CPref::Read(Key("Window_", windowID).c_str(), &rect) == 0)
+        return true;
+    CPreferences legacy;
+    legacy_rect_t old{};
+    size_t length = sizeof(old);
+    return legacy.Read(kPrefClassWindow, uint32_t(windowID), &old, &length) == 0 &&
+           length == sizeof(old);
+}
+
+void ArrangeFirstStart(QWidget* main, QWidget* chat) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The sizes they will have once shown: no smaller than their layouts need.
+    main->resize(main->size().expandedTo(main->minimumSizeHint()));
+    chat->resize(chat->size().expandedTo(chat->minimumSizeHint()));
+    main->move(available.topLeft());
+    const int besideLeft = available.left() + main->width() + kWindowGap;
+    const int besideRoom = available.right() + 1 - besideLeft;
+    if (chat->minimumSizeHint().width() <= besideRoom) {
+        chat->resize(std::min(chat->width(), besideRoom), chat->height());
+        chat->move(besideLeft, available.top());
+        return;
+    }
+    // Too narrow: below, leaving room for the main window's title bar.
+    const int belowTop = available.top() + main->height() + kTitleBarAllowance + kWindowGap;
+    const int room = available.bottom() + 1 - belowTop;
+    if (room < kShortestChat) {
+        chat->move(available.right() + 1 - chat->width(), available.top());
+        return;
+    }
+    chat->resize(chat->width(), std::min(chat->height(), room));
+    chat->move(available.left(), belowTop);
 }
 
 bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly) {

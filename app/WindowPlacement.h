@@ -19,6 +19,14 @@ bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly);
 // right; others stay where they are.
 void SetDefaultWindowLocation(QWidget* window, ResIDT windowID);
 
+// A window has a saved place (in either store).
+bool HasSavedWindowPosition(ResIDT windowID);
+
+// The first start, when neither window has a saved place: the main window at the top left of
+// the available area and the chat window beside it, or below it (shortened to fit) when the
+// screen is too narrow, so neither hides the other's controls.
+void ArrangeFirstStart(QWidget* main, QWidget* chat);
+
 // A saved rectangle brought onto the desktop (the union of the screens): one lying wholly
 // beyond an edge comes back to the desktop's left or top edge; `fallback` stands in for one
 // that still lies on no screen (a gap between screens).

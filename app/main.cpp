@@ -16,6 +16,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Bundle.h"
 #include "foundation/CRepeater.h"
+#include "framework/CFocusVisibleStyle.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    QApplication::setStyle(new CFocusVisibleStyle);  // the application owns it
     QApplication::setApplicationName(QStringLiteral("Zorvi"));
     QApplication::setDesktopFileName(QStringLiteral("zorvi"));
 

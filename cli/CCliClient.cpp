@@ -21,8 +21,11 @@
 #include "framework/CPlainLoop.h"
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
+#include "session/ConferenceList.h"
 #include "session/NetUtils.h"
+#include "session/Resolver.h"
 #include "session/engine/CConference.h"
+#include "session/engine/CDirectCalls.h"
 
 namespace {
 
@@ -137,6 +140,10 @@ int CCliClient::Run(CPlainLoop& loop) {
         std::fprintf(stderr, "zorvi-cli: %s\n", error.c_str());
         return 2;
     }
+    if (fOptions.listConferences)
+        return ListConferences();
+    if (fOptions.listen)
+        return Listen(loop);
     session_target_t target;
     target.description = fOptions.host;
     target.host = fOptions.host;
@@ -144,6 +151,9 @@ int CCliClient::Run(CPlainLoop& loop) {
     target.conferenceId = fOptions.conferenceId;
     target.maxSend = fOptions.sendKbps;
     target.maxRecv = fOptions.recvKbps;
+    // The command line names the conference: no list is asked for.
+    target.quick = true;
+    target.direct = fOptions.direct;
 
     if (fConference->Start(Utf8ToMacRoman(fOptions.nickname), target) != 0)
         return 1;
@@ -153,6 +163,101 @@ int CCliClient::Run(CPlainLoop& loop) {
     DoStopRepeating();
     fConference->Close(EConferenceEnd::kClosedByUser);
     return 0;
+}
+
+int CCliClient::ListIdler(void* self) {
+    auto* client = static_cast<CCliClient*>(self);
+    return client->fQuitAsked || NowMillis() >= client->fListDeadlineMs ? 1 : 0;
+}
+
+int CCliClient::ListConferences() {
+    fListDeadlineMs = NowMillis() + int64_t(fOptions.timeoutSeconds) * 1000;
+    const auto fail = [this](const std::string& why) {
+        Emit(JsonLine("error").Text("error", why).Finish());
+        return 1;
+    };
+    uint32_t address = DottedToAddress(fOptions.host.c_str());
+    if (address == 0 && gethostbyname_thread(fOptions.host.c_str(), ListIdler, this, &address) != 0)
+        return fail("host not found: " + fOptions.host);
+    std::vector<conference_t> list;
+    if (getconferences(address, fOptions.port, BindAddress(), &list, ListIdler, this) != 0)
+        return fail("no conference list from " + fOptions.host);
+    std::string conferences = "[";
+    for (const conference_t& conference : list) {
+        if (conferences.size() > 1)
+            conferences += ", ";
+        conferences += "{\"id\": " + std::to_string(conference.id) +
+                       ", \"description\": " + JsonQuote(MacRomanToUtf8(conference.description)) +
+                       "}";
+    }
+    Emit(JsonLine("conferences")
+             .Text("host", fOptions.host)
+             .Integer("port", fOptions.port)
+             .Raw("conferences", conferences + "]")
+             .Finish());
+    return 0;
+}
+
+int CCliClient::Listen(CPlainLoop& loop) {
+    CDirectCalls calls(*fConference, fDenyList, *this);
+    DoStartRepeating(0);
+    while (!fQuitAsked) {
+        loop.WaitAndRunPass();
+        if (fDisconnect && fConference->HasSession())
+            fConference->Close(EConferenceEnd::kClosedByUser);
+        fDisconnect = false;  // a call ended: we listen again
+    }
+    DoStopRepeating();
+    fConference->Close(EConferenceEnd::kClosedByUser);
+    return 0;
+}
+
+std::string CCliClient::CallNickname() const {
+    return Utf8ToMacRoman(fOptions.nickname);
+}
+
+IDirectCallHost::answer_t CCliClient::AnswerCall(const incoming_call_t& call) {
+    Emit(JsonLine("call")
+             .MacText("name", call.name)
+             .Text("address", AddressToDotted(call.address))
+             .Integer("port", call.port)
+             .Finish());
+    answer_t answer;
+    answer.decision = fOptions.answer == "accept" ? kAccept
+                      : fOptions.answer == "deny" ? kDeny
+                                                  : kIgnore;
+    answer.transmitKbps = fOptions.sendKbps;
+    answer.receiveKbps = fOptions.recvKbps;
+    return answer;
+}
+
+void CCliClient::ListenerChanged(bool listening, uint16_t port) {
+    if (!listening)
+        return;
+    Emit(JsonLine("listening")
+             .Text("address", AddressToDotted(BindAddress()))
+             .Integer("port", port)
+             .Finish());
+}
+
+void CCliClient::CallTurnedAway(const incoming_call_t& call) {
+    Emit(JsonLine("call-turned-away")
+             .MacText("name", call.name)
+             .Text("address", AddressToDotted(call.address))
+             .Text("reason", "denied")
+             .Finish());
+}
+
+void CCliClient::CallAnswered(const incoming_call_t& call, uint32_t decision) {
+    const char* answer = decision == kAccept   ? "accept"
+                         : decision == kDeny   ? "deny"
+                         : decision == kIgnore ? "ignore"
+                                               : "none";
+    Emit(JsonLine("call-answered")
+             .MacText("name", call.name)
+             .Text("address", AddressToDotted(call.address))
+             .Text("answer", answer)
+             .Finish());
 }
 
 void CCliClient::ConferenceCreated(CConnection& session) {
@@ -173,10 +278,11 @@ void CCliClient::ConferenceCreated(CConnection& session) {
 
 void CCliClient::ConferenceConnected(CConnection& session) {
     Emit(JsonLine("connected")
-             .Text("host", fOptions.host)
+             .Text("host", session.GetHost())
              .Text("reflector", session.GetRefIPAddr())
              .Integer("port", fOptions.port)
-             .Integer("conference", fOptions.conferenceId)
+             .Integer("conference", session.GetConferenceId())
+             .Bool("direct", session.IsDirect())
              .Text("local_address", session.GetLocalIP())
              .Integer("local_port", session.GetLocalPort())
              .MacText("nickname", session.GetMyNickName())

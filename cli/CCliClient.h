@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CMemoryDenyList.h"
 #include "cli/CliOptions.h"
 #include "foundation/CPeriodical.h"
 #include "participants/IRosterObserver.h"
@@ -15,6 +16,7 @@
 #include "session/engine/IConferenceHost.h"
 #include "session/engine/IConferenceObserver.h"
 #include "session/engine/IConferenceSettings.h"
+#include "session/engine/IDirectCallHost.h"
 
 class CAudioRecorder;
 class CAudioSender;
@@ -29,7 +31,8 @@ class CCliClient : public CPeriodical,
                    private IConferenceHost,
                    private IConferenceObserver,
                    private IConferenceSettings,
-                   private IRosterObserver {
+                   private IRosterObserver,
+                   private IDirectCallHost {
 public:
     explicit CCliClient(cli_options_t options);
     ~CCliClient() override;
@@ -47,6 +50,11 @@ public:
 
 private:
     void Emit(const std::string& line);
+    // --list-conferences: prints the list, or the error; the exit status.
+    int ListConferences();
+    static int ListIdler(void* self);
+    // --listen: takes calls until quit or the end of input.
+    int Listen(CPlainLoop& loop);
     void Obey(const std::string& command);
     void EmitStats();
     void PollAudio();
@@ -91,6 +99,15 @@ private:
     void ClientLeaving(CClient& client, ELeave reason) override;
     void ParticipantLimitReached(size_t limit) override;
 
+    // IDirectCallHost
+    bool ListenerEnabled() const override { return true; }
+    uint32_t ListenAddress() const override { return BindAddress(); }
+    std::string CallNickname() const override;
+    answer_t AnswerCall(const incoming_call_t& call) override;
+    void ListenerChanged(bool listening, uint16_t port) override;
+    void CallTurnedAway(const incoming_call_t& call) override;
+    void CallAnswered(const incoming_call_t& call, uint32_t decision) override;
+
     // The session while it runs (the conference's), else null.
     CConnection* Session() const;
 
@@ -99,6 +116,8 @@ private:
     std::unique_ptr<CConference> fConference;
     std::atomic<bool> fQuitAsked{false};  // set by PostCommand's thread
     bool fDisconnect = false;
+    CMemoryDenyList fDenyList;
+    int64_t fListDeadlineMs = 0;
 
     std::unique_ptr<CCliVideo> fVideo;
 

@@ -59,8 +59,12 @@ bool ParseHostPort(const std::string& text, cli_options_t& options) {
 
 std::string CliUsage() {
     return "Usage: zorvi-cli --connect HOST[:PORT] [options]\n"
+           "       zorvi-cli --connect HOST[:PORT] --list-conferences\n"
+           "       zorvi-cli --direct HOST [options]\n"
+           "       zorvi-cli --listen --answer accept|deny|ignore [options]\n"
            "\n"
-           "Joins a conference on a reflector without a window, for scripts, bots and tests.\n"
+           "Joins a conference on a reflector without a window, for scripts, bots and tests,\n"
+           "or calls another client directly, or takes direct calls.\n"
            "Prints one JSON object per line for each event:\n"
            "  connected, participant-joined, participant-updated, participant-left,\n"
            "  chat (sender, target, text), motd, refused, stats, closed,\n"
@@ -69,6 +73,9 @@ std::string CliUsage() {
            "  Times *_ms are the machine's monotonic clock in milliseconds.\n"
            "  video-frame (participant, codec, width, height, key, decode_us), snapshot,\n"
            "  video-stats (what we sent; also when leaving), video-received (per participant).\n"
+           "  conferences (id, description of each), with --list-conferences.\n"
+           "  listening (address, port), call (name, address), call-answered (answer),\n"
+           "  call-turned-away (a denied caller, not answered), with --listen.\n"
            "Reads commands on standard input, one per line:\n"
            "  chat TEXT            say TEXT to everybody\n"
            "  private NAME TEXT    say TEXT to the participant called NAME only\n"
@@ -82,6 +89,12 @@ std::string CliUsage() {
            "Options:\n"
            "  --connect HOST[:PORT]  reflector to join (port 7648 unless given)\n"
            "  --conference ID        conference ID to join (0..65535, default 0)\n"
+           "  --list-conferences     print the reflector's conferences as JSON and end\n"
+           "  --direct HOST          call the client at HOST directly (port 7648)\n"
+           "  --listen               take direct calls on port 7648 (of --bind) while no\n"
+           "                         session runs; needs --answer\n"
+           "  --answer CHOICE        accept, deny (and deny the caller's name from then on)\n"
+           "                         or ignore each call\n"
            "  --nickname NAME        name shown to the others (at most 19 characters)\n"
            "  --send-kbps N          maximum send rate in kbit/s (default 300)\n"
            "  --recv-kbps N          maximum receive rate in kbit/s (default 300)\n"
@@ -110,6 +123,7 @@ std::string CliUsage() {
 
 cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
     cli_options_t options;
+    bool connectGiven = false;
     const auto refuse = [](std::string why) { return cli_parse_t{std::nullopt, std::move(why)}; };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
@@ -117,8 +131,10 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             return {options, {}};
         }
-        if (option == "--view-all") {
-            options.viewAll = true;
+        if (option == "--view-all" || option == "--list-conferences" || option == "--listen") {
+            (option == "--view-all" ? options.viewAll
+             : option == "--listen" ? options.listen
+                                    : options.listConferences) = true;
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -127,8 +143,18 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
         const std::string& value = arguments[++i];
         long number = 0;
         if (option == "--connect") {
+            connectGiven = true;
             if (!ParseHostPort(value, options))
                 return refuse("--connect wants HOST or HOST:PORT, not: " + value);
+        } else if (option == "--direct") {
+            if (value.empty() || value.find(':') != std::string::npos)
+                return refuse("--direct wants a HOST (calls go to port 7648)");
+            options.host = value;
+            options.direct = true;
+        } else if (option == "--answer") {
+            if (value != "accept" && value != "deny" && value != "ignore")
+                return refuse("--answer wants accept, deny or ignore, not: " + value);
+            options.answer = value;
         } else if (option == "--conference") {
             if (!ParseInt(value, 0, 65535, number))
                 return refuse("--conference wants a number from 0 to 65535");
@@ -184,7 +210,14 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
             return refuse("unknown option: " + option);
         }
     }
-    if (options.host.empty())
+    if (int(connectGiven) + int(options.direct) + int(options.listen) > 1)
+        return refuse("--connect, --direct and --listen exclude each other");
+    if (options.listen != !options.answer.empty())
+        return refuse(options.listen ? "--listen needs --answer accept|deny|ignore"
+                                     : "--answer is for --listen");
+    if (options.listConferences && (options.direct || options.host.empty()))
+        return refuse("--list-conferences needs --connect HOST");
+    if (options.host.empty() && !options.listen)
         return refuse("--connect HOST is required");
     if (options.sendVideo.empty() && options.videoCodecType != 0)
         return refuse("--video-codec is for --send-video");

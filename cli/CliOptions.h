@@ -27,6 +27,11 @@ struct cli_options_t {
     int videoHeight = 240;
     int fps = 15;
     bool viewAll = false;  // watch every participant's video
+
+    bool listConferences = false;  // print the reflector's conferences and end
+    bool listen = false;           // take direct calls instead of joining a reflector
+    std::string answer;            // with listen: "accept", "deny" or "ignore"
+    bool direct = false;           // `host` is a peer we call directly
     bool help = false;
 };
 

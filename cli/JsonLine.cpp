@@ -82,3 +82,9 @@ JsonLine& JsonLine::Null(std::string_view key) {
     fText += "null";
     return *this;
 }
+
+JsonLine& JsonLine::Raw(std::string_view key, std::string_view json) {
+    Key(key);
+    fText += json;
+    return *this;
+}

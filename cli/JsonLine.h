@@ -16,6 +16,8 @@ public:
     JsonLine& Integer(std::string_view key, int64_t value);
     JsonLine& Bool(std::string_view key, bool value);
     JsonLine& Null(std::string_view key);
+    // `json` as it stands: an array or object the caller built.
+    JsonLine& Raw(std::string_view key, std::string_view json);
 
     std::string Finish() const { return fText + "}"; }
 

@@ -131,8 +131,8 @@ function(zorvi_glob_tests prefix)
   endforeach()
 endfunction()
 
-# Links the companion programs and the spelling module into Helpers/, and the emoticon set
-# and the credits into Resources/, next to a program in the build tree, where the bundle lookup
+# Links the companion programs and the spelling module into Helpers/, and the emoticon set,
+# the credits and the window icons into Resources/, next to a program in the build tree, where the bundle lookup
 # finds them before the program is installed.
 function(zorvi_bundle_helpers target)
   set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
@@ -155,6 +155,9 @@ function(zorvi_bundle_helpers target)
       COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/credits.html
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/credits.html
               ${resources}/credits.html
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/Icons
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/icons
+              ${resources}/Icons
       VERBATIM)
   endif()
   if(NOT "companions" IN_LIST ZORVI_SUBSYSTEMS)

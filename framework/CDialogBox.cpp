@@ -4,12 +4,15 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include "framework/Accessibility.h"
 #include "framework/ControlBinding.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 
 CDialogBox::CDialogBox(CCommander* superCommander, QWidget* parent)
-    : QDialog(parent), CCommander(superCommander) {}
+    : QDialog(parent), CCommander(superCommander) {
+    InstallWindowAccessibility();
+}
 
 void CDialogBox::BindButton(QAbstractButton* button, MessageT message) {
     ::BindButton(*this, this, button, message);
@@ -53,6 +56,11 @@ void CDialogBox::accept() {
 
 void CDialogBox::reject() {
     BroadcastMessage(kMessageCancel, 0);
+}
+
+void CDialogBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    AnnounceAlert(this);
 }
 
 void CDialogBox::closeEvent(QCloseEvent* event) {

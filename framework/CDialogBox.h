@@ -37,5 +37,7 @@ public:
     void reject() override;
 
 protected:
+    // An alert (see Accessibility.h) is announced each time it shows.
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

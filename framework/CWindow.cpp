@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 
+#include "framework/Accessibility.h"
 #include "framework/ControlBinding.h"
 
 CWindow::CWindow(CCommander* superCommander, QWidget* parent)
-    : QWidget(parent, Qt::Window), CCommander(superCommander) {}
+    : QWidget(parent, Qt::Window), CCommander(superCommander) {
+    InstallWindowAccessibility();
+}
 
 void CWindow::BindButton(QAbstractButton* button, MessageT message) {
     ::BindButton(*this, this, button, message);

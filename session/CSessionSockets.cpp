@@ -23,6 +23,8 @@ uint16_t CSessionSockets::BindProtocolSocket(uint16_t localPort, int retryDelayM
     }
     if (!bound)
         return 0;
+    // A reflector's host that says nothing listens on its port ends a start at once.
+    fProtocol.EnableErrorReports();
     const uint16_t port = fProtocol.GetLocalPort();
     if (port != fixedPort && fFixedPort.Open() == 0) {
         // Taken by another program: the session runs without it.
@@ -71,6 +73,8 @@ int CSessionSockets::Recv(void* buffer, int size, sockaddr_in* from, transport_t
     if (poll(entries, nfds_t(total), timeoutMs) <= 0)
         return -1;
     for (int i = 0; i < count; ++i) {
+        if (entries[i].revents & POLLERR)
+            polled[i]->socket->DrainErrors();
         if (!(entries[i].revents & POLLIN))
             continue;
         record->kind = polled[i]->kind;

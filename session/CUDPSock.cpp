@@ -1,6 +1,8 @@
 #include "session/CUDPSock.h"
 
+#include <linux/errqueue.h>
 #include <netinet/ip.h>
+#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -46,6 +48,7 @@ int CUDPSock::Open() {
     fSentBytes = 0;
     fRateLimit = 0;
     fBudget = 0;
+    fPortUnreachable = 0;
     if (fSocket >= 0)
         close(fSocket.exchange(-1));
     if (fWake >= 0)
@@ -111,6 +114,45 @@ uint16_t CUDPSock::GetLocalPort() const {
     return ntohs(address.sin_port);
 }
 
+void CUDPSock::EnableErrorReports() {
+    const int s = fSocket;
+    if (s < 0)
+        return;
+    const int on = 1;
+    setsockopt(s, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+void CUDPSock::DrainErrors() {
+    const int s = fSocket;
+    if (s < 0)
+        return;
+    for (;;) {
+        sockaddr_in destination{};
+        char control[256];
+        char payload[64];
+        iovec data{payload, sizeof payload};
+        msghdr message{};
+        message.msg_name = &destination;
+        message.msg_namelen = sizeof destination;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (recvmsg(s, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            return;
+        for (cmsghdr* entry = CMSG_FIRSTHDR(&message); entry;
+             entry = CMSG_NXTHDR(&message, entry)) {
+            if (entry->cmsg_level != SOL_IP || entry->cmsg_type != IP_RECVERR)
+                continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(entry), sizeof error);
+            if (error.ee_origin == SO_EE_ORIGIN_ICMP && error.ee_type == ICMP_DEST_UNREACH &&
+                error.ee_code == ICMP_PORT_UNREACH)
+                fPortUnreachable = destination.sin_addr.s_addr;
+        }
+    }
+}
+
 bool CUDPSock::WaitForData(int timeoutMs) {
     const int s = fSocket;
     if (s < 0)
@@ -119,6 +161,8 @@ bool CUDPSock::WaitForData(int timeoutMs) {
     const int ready = poll(entries, fWake >= 0 ? 2 : 1, timeoutMs);
     if (ready <= 0 || fSocket < 0)
         return false;
+    if (entries[0].revents & POLLERR)
+        DrainErrors();
     return (entries[0].revents & POLLIN) != 0;
 }
 

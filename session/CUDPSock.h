@@ -31,6 +31,16 @@ public:
     bool WaitForData(int timeoutMs);
     // Bytes received or -1; clears the buffer and the sender first. Never blocks.
     int RecvFrom(void* buffer, int size, sockaddr_in* from);
+    // Asks the system to report errors for datagrams we sent (the ICMP "port unreachable" a
+    // host answers when nothing listens on the port); they are read by DrainErrors. Once
+    // asked, every reader of the socket must call DrainErrors when the socket polls POLLERR,
+    // or the poll never blocks again.
+    void EnableErrorReports();
+    // Reads the socket's queued errors and keeps the destination of the last datagram a host
+    // refused as "port unreachable". Only the thread that receives calls it.
+    void DrainErrors();
+    // That destination (network order), or 0 when none was refused since Open.
+    uint32_t GetPortUnreachableAddress() const { return fPortUnreachable.load(); }
     // Bytes sent or -1. Paced senders (bypass false) wait for budget while pacing runs.
     int SendTo(const void* data, int size, const sockaddr_in& to, bool bypass);
 
@@ -70,4 +80,5 @@ private:
     bool fThreadStarted = false;
     pthread_t fThread{};
     int fReceiveBuffer = 0;
+    std::atomic<uint32_t> fPortUnreachable{0};
 };

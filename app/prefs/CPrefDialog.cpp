@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -57,42 +59,56 @@ T* Find(const QWidget* dialog, const char* id) {
     return dialog->findChild<T*>(QString::fromLatin1(id));
 }
 
+// The sections the dialog is laid out in, so a newcomer finds a setting by what it is about.
+enum class group_t { kIdentity, kNetwork, kVideo, kChat, kGeneral };
+
 struct check_t {
     const char* id;
     const char* title;
     std::size_t offset;
+    group_t group;
 };
 
 const check_t kChecks[] = {
-    {"COPN", "Open new participants' video at once", offsetof(preferences_t, clientAutoOpen)},
-    {"IPAD", "Repair address mismatch", offsetof(preferences_t, fixAddrMatch)},
-    {"RTPE", "Use RTP", offsetof(preferences_t, useRTP)},
-    {"LSTN", "Accept direct connections", offsetof(preferences_t, enableListener)},
-    {"LFPS", "Show local frame rate", offsetof(preferences_t, showLocalFrameRate)},
-    {"QTIM", "Use the platform video path", offsetof(preferences_t, useQuicktimeVid)},
-    {"AUTO", "Filter newcomers' chat", offsetof(preferences_t, autoFilterChat)},
-    {"VERS", "Check for a newer version", offsetof(preferences_t, updateCheck)},
-    {"CLOG", "Log chat", offsetof(preferences_t, logChat)},
-    {"VIDB", "Show banner text on my video", offsetof(preferences_t, useVideoBanner)},
-    {"BOSS", "Escape hides Zorvi", offsetof(preferences_t, escHidesZorvi)},
-    {"TYPE", "Show typing indicator", offsetof(preferences_t, typingIndicator)},
-    {"CNTR", "Show country flag on my video", offsetof(preferences_t, showFlag)},
+    {"COPN", "Open new participants' video at once", offsetof(preferences_t, clientAutoOpen),
+     group_t::kVideo},
+    {"IPAD", "Repair address mismatch", offsetof(preferences_t, fixAddrMatch), group_t::kNetwork},
+    {"RTPE", "Use RTP", offsetof(preferences_t, useRTP), group_t::kNetwork},
+    {"LSTN", "Accept direct connections", offsetof(preferences_t, enableListener),
+     group_t::kNetwork},
+    {"LFPS", "Show local frame rate", offsetof(preferences_t, showLocalFrameRate), group_t::kVideo},
+    {"QTIM", "Use the platform video path", offsetof(preferences_t, useQuicktimeVid),
+     group_t::kVideo},
+    {"AUTO", "Filter newcomers' chat", offsetof(preferences_t, autoFilterChat), group_t::kChat},
+    {"VERS", "Check for a newer version", offsetof(preferences_t, updateCheck), group_t::kGeneral},
+    {"CLOG", "Log chat", offsetof(preferences_t, logChat), group_t::kChat},
+    {"VIDB", "Show banner text on my video", offsetof(preferences_t, useVideoBanner),
+     group_t::kIdentity},
+    {"BOSS", "Escape hides Zorvi", offsetof(preferences_t, escHidesZorvi), group_t::kGeneral},
+    {"TYPE", "Show typing indicator", offsetof(preferences_t, typingIndicator), group_t::kChat},
+    {"CNTR", "Show country flag on my video", offsetof(preferences_t, showFlag),
+     group_t::kIdentity},
 };
 
 struct number_t {
     const char* id;
     const char* title;
     std::size_t offset;
+    group_t group;
 };
 
 const number_t kNumbers[] = {
-    {"CHTM", "Chat marker every (minutes, 0 = off)", offsetof(preferences_t, chatMarker)},
-    {"CTTL", "Participant time-out (s)", offsetof(preferences_t, clientTTL)},
-    {"SESS", "Session time-out (s)", offsetof(preferences_t, sessionTimeout)},
-    {"MAXF", "Maximum frame rate", offsetof(preferences_t, maxFrameRate)},
-    {"CQIT", "Connection time-out (s)", offsetof(preferences_t, connTimeout)},
-    {"MOTD", "Message of the day time-out (s)", offsetof(preferences_t, motdTimeout)},
-    {"PKSZ", "Maximum packet size (400 to 1500)", offsetof(preferences_t, maxPacketSize)},
+    {"CHTM", "Chat marker every (minutes, 0 = off)", offsetof(preferences_t, chatMarker),
+     group_t::kChat},
+    {"CTTL", "Participant time-out (s)", offsetof(preferences_t, clientTTL), group_t::kNetwork},
+    {"SESS", "Session time-out (s)", offsetof(preferences_t, sessionTimeout), group_t::kNetwork},
+    {"MAXF", "Maximum frame rate (1 to 256)", offsetof(preferences_t, maxFrameRate),
+     group_t::kVideo},
+    {"CQIT", "Connection time-out (s)", offsetof(preferences_t, connTimeout), group_t::kNetwork},
+    {"MOTD", "Message of the day time-out (s)", offsetof(preferences_t, motdTimeout),
+     group_t::kChat},
+    {"PKSZ", "Maximum packet size (400 to 1500)", offsetof(preferences_t, maxPacketSize),
+     group_t::kNetwork},
 };
 
 int32_t& NumberIn(preferences_t* block, std::size_t offset) {
@@ -123,10 +139,58 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
     setWindowTitle(tr("Preferences"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+    auto* columns = new QGridLayout;
+    layout->addLayout(columns);
+    // Alt and a section's letter goes to its first field.
+    QFormLayout* identity = Section(tr("&Identity"), columns, 0, 0);
+    QFormLayout* network = Section(tr("&Network"), columns, 1, 0);
+    QFormLayout* video = Section(tr("&Video"), columns, 0, 1);
+    QFormLayout* chat = Section(tr("C&hat"), columns, 1, 1);
+    QFormLayout* general = Section(tr("&General"), columns, 2, 1);
+    const auto sectionOf = [&](group_t group) {
+        switch (group) {
+            case group_t::kIdentity:
+                return identity;
+            case group_t::kNetwork:
+                return network;
+            case group_t::kVideo:
+                return video;
+            case group_t::kChat:
+                return chat;
+            case group_t::kGeneral:
+                break;
+        }
+        return general;
+    };
+
+    auto* banner = new QLineEdit(this);
+    banner->setObjectName(QStringLiteral("BTXT"));
+    banner->setMaxLength(static_cast<int>(sizeof(preferences_t::vidBannerText)) - 1);
+    identity->addRow(tr("&Banner text"), banner);
+
+    auto* flagRow = new QHBoxLayout;
+    auto* flagPicture = new QLabel(this);
+    flagPicture->setObjectName(QStringLiteral("FLGV"));
+    flagPicture->setFixedSize(48, 32);
+    fFlagButtonText = tr("Choose &Flag…");
+    auto* flagButton = new QPushButton(fFlagButtonText, this);
+    flagButton->setObjectName(QStringLiteral("FLAG"));
+    flagButton->setAccessibleDescription(tr("Chooses the flag shown on your video"));
+    flagRow->addWidget(flagPicture);
+    flagRow->addWidget(flagButton);
+    identity->addRow(tr("Country flag"), flagRow);
+
     for (const number_t& number : kNumbers)
-        form->addRow(tr(number.title), NumberField(number.id, this));
+        sectionOf(number.group)->addRow(tr(number.title), NumberField(number.id, this));
+
+    // Says what is allowed beside the field instead of only beeping at a bad value.
+    auto* packetSizeError = new QLabel(
+        tr("Enter a number from %1 to %2.").arg(kMinPacketSize).arg(kMaxPacketSize), this);
+    packetSizeError->setObjectName(QStringLiteral("PKSE"));
+    packetSizeError->setStyleSheet(QStringLiteral("color: #b00020"));
+    packetSizeError->setWordWrap(true);
+    packetSizeError->setVisible(false);
+    network->addRow(packetSizeError);
 
     auto* sizes = new QComboBox(this);
     sizes->setObjectName(QStringLiteral("VIDS"));
@@ -135,40 +199,26 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
         CPrefBlock::VideoSizeOf(index, &width, &height);
         sizes->addItem(QStringLiteral("%1 × %2").arg(width).arg(height));
     }
-    form->addRow(tr("Video size"), sizes);
-
-    auto* banner = new QLineEdit(this);
-    banner->setObjectName(QStringLiteral("BTXT"));
-    banner->setMaxLength(static_cast<int>(sizeof(preferences_t::vidBannerText)) - 1);
-    form->addRow(tr("Banner text"), banner);
+    video->addRow(tr("Video si&ze"), sizes);
 
     auto* viewerRow = new QHBoxLayout;
     auto* viewer = new QLineEdit(this);
     viewer->setObjectName(QStringLiteral("LVAP"));
     viewer->setReadOnly(true);
     viewer->setPlaceholderText(tr("Desktop default"));
-    auto* chooseViewer = new QPushButton(tr("Choose…"), this);
+    viewer->setAccessibleName(tr("Log viewer"));
+    auto* chooseViewer = new QPushButton(tr("Ch&oose…"), this);
+    chooseViewer->setAccessibleDescription(tr("Chooses the program that opens chat logs"));
     chooseViewer->setObjectName(QStringLiteral("LOGV"));
     viewerRow->addWidget(viewer);
     viewerRow->addWidget(chooseViewer);
-    form->addRow(tr("Log viewer"), viewerRow);
+    chat->addRow(tr("Log viewer"), viewerRow);
 
     for (const check_t& check : kChecks)
-        layout->addWidget(CheckBox(check.id, tr(check.title), this));
-
-    auto* flagRow = new QHBoxLayout;
-    auto* flagPicture = new QLabel(this);
-    flagPicture->setObjectName(QStringLiteral("FLGV"));
-    flagPicture->setFixedSize(48, 32);
-    fFlagButtonText = tr("Choose Flag…");
-    auto* flagButton = new QPushButton(fFlagButtonText, this);
-    flagButton->setObjectName(QStringLiteral("FLAG"));
-    flagRow->addWidget(flagPicture);
-    flagRow->addWidget(flagButton);
-    layout->addLayout(flagRow);
+        sectionOf(check.group)->addRow(CheckBox(check.id, tr(check.title), this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto* defaults = buttons->addButton(tr("Defaults"), QDialogButtonBox::ResetRole);
+    auto* defaults = buttons->addButton(tr("&Defaults"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("DFLT"));
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
@@ -184,6 +234,13 @@ CPrefDialog::CPrefDialog(CCommander* superCommander, QWidget* parent)
     BindButton(defaults, kDefaultsMessage);
     BindButton(flagButton, kFlagMessage);
     BindButton(chooseViewer, kLogViewerMessage);
+}
+
+QFormLayout* CPrefDialog::Section(const QString& title, QGridLayout* columns, int row, int column) {
+    auto* box = new QGroupBox(title, this);
+    auto* form = new QFormLayout(box);
+    columns->addWidget(box, row, column);
+    return form;
 }
 
 QLineEdit* CPrefDialog::NumberField(const char* id, QWidget* parent) {
@@ -235,7 +292,9 @@ bool CPrefDialog::CheckPacketSize() {
     QLineEdit* packetSize = Find<QLineEdit>(this, "PKSZ");
     bool isNumber = false;
     int value = packetSize->text().toInt(&isNumber);
-    if (isNumber && value >= kMinPacketSize && value <= kMaxPacketSize)
+    bool allowed = isNumber && value >= kMinPacketSize && value <= kMaxPacketSize;
+    Find<QLabel>(this, "PKSE")->setVisible(!allowed);
+    if (allowed)
         return true;
     packetSize->setFocus();
     packetSize->selectAll();
@@ -269,7 +328,10 @@ void CPrefDialog::ShowFlag(const char* flagName, const char* description) {
     fFlagName = flagName;
     fFlagDescription = description;
     auto* button = Find<QPushButton>(this, "FLAG");
-    button->setText(*description ? FromMacRoman(description) : fFlagButtonText);
+    // A country's name is shown as it is ('&' would mark a mnemonic).
+    button->setText(*description
+                        ? FromMacRoman(description).replace(QLatin1Char('&'), QLatin1String("&&"))
+                        : fFlagButtonText);
     auto* picture = Find<QLabel>(this, "FLGV");
     picture->clear();
     if (!*flagName)

@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,7 +45,8 @@ public:
     void GetAllFields(preferences_t* block) const;
 
     // True when the packet size is within 400 to 1500; otherwise the field becomes the
-    // target with its text selected, and the user hears a beep.
+    // target with its text selected, the allowed range shows beside it (PKSE), and the user
+    // hears a beep.
     bool CheckPacketSize();
     // Puts the defaults into `block` (the one being edited; Cancel restores it) and the fields.
     void RestoreDefaults(CPrefBlock& block);
@@ -51,6 +54,8 @@ public:
     void ChooseLogViewer();
 
 private:
+    // A titled section of fields placed in the dialog's grid of columns.
+    QFormLayout* Section(const QString& title, QGridLayout* columns, int row, int column);
     QLineEdit* NumberField(const char* id, QWidget* parent);
     QCheckBox* CheckBox(const char* id, const QString& title, QWidget* parent);
     void ShowFlag(const char* flagName, const char* description);

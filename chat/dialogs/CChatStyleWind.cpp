@@ -66,9 +66,9 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
       fFont(new QComboBox(this)),
       fSize(new QComboBox(this)),
       fColour(new QPushButton(this)),
-      fBold(FaceBox(tr("Bold"), "BOLD", this)),
-      fItalic(FaceBox(tr("Italic"), "ITLC", this)),
-      fUnderline(FaceBox(tr("Underline"), "UNDL", this)),
+      fBold(FaceBox(tr("&Bold"), "BOLD", this)),
+      fItalic(FaceBox(tr("&Italic"), "ITLC", this)),
+      fUnderline(FaceBox(tr("&Underline"), "UNDL", this)),
       fSample(new CColorCaption(this)) {
     setWindowTitle(tr("Keyword Styles"));
     SetPaneID(fList, kListMessage);
@@ -81,13 +81,14 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
     for (int size = kMinSize; size <= kMaxSize; ++size)
         fSize->addItem(QString::number(size), size);
     SetPaneID(fColour, kColourMessage);
-    fColour->setToolTip(tr("Colour"));
+    fList->setAccessibleName(tr("Keywords"));
     SetPaneID(fSample, FourCC("SMPL"));
-    fSample->setMinimumHeight(40);
+    // Room for a sample in the largest size, whatever the dialog's font.
+    fSample->setMinimumHeight(fSample->fontMetrics().lineSpacing() * 2);
 
-    auto* add = new QPushButton(tr("Add"), this);
+    auto* add = new QPushButton(tr("&Add"), this);
     SetPaneID(add, kAddMessage);
-    auto* remove = new QPushButton(tr("Delete"), this);
+    auto* remove = new QPushButton(tr("&Delete"), this);
     SetPaneID(remove, kDeleteMessage);
     BindButton(add, kAddMessage);
     BindButton(remove, kDeleteMessage);
@@ -104,6 +105,9 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
     QDialogButtonBox* buttons = MakeOkCancelButtons();
 
     auto* entry = new QHBoxLayout;
+    auto* textCaption = new QLabel(tr("&Keyword:"), this);
+    textCaption->setBuddy(fText);
+    entry->addWidget(textCaption);
     entry->addWidget(fText, 1);
     entry->addWidget(add);
     entry->addWidget(remove);
@@ -112,9 +116,9 @@ CChatStyleWind::CChatStyleWind(CCommander* superCommander)
     faces->addWidget(fItalic);
     faces->addWidget(fUnderline);
     auto* controls = new QFormLayout;
-    controls->addRow(tr("Font"), fFont);
-    controls->addRow(tr("Size"), fSize);
-    controls->addRow(tr("Colour"), fColour);
+    controls->addRow(tr("&Font"), fFont);
+    controls->addRow(tr("Si&ze"), fSize);
+    controls->addRow(tr("Co&lour"), fColour);
     controls->addRow(faces);
     controls->addRow(fSample);
     auto* columns = new QHBoxLayout;
@@ -333,4 +337,13 @@ void CChatStyleWind::SetSwatch(const TextStyle& colour) {
     swatch.fill(CColorCaption::ColourOf(fSwatchColour));
     fColour->setIcon(QIcon(swatch));
     fColour->setIconSize(swatch.size());
+    // The swatch is a picture: say the colour in words too.
+    const QColor chosen = CColorCaption::ColourOf(fSwatchColour);
+    const QString name = tr("Colour: red %1, green %2, blue %3 (%4)")
+                             .arg(chosen.red())
+                             .arg(chosen.green())
+                             .arg(chosen.blue())
+                             .arg(chosen.name());
+    fColour->setAccessibleName(name);
+    fColour->setToolTip(name);
 }

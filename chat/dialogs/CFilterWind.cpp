@@ -23,9 +23,9 @@ CFilterWind::CFilterWind(ResIDT dialogID, CCommander* superCommander)
     SetPaneID(fUser, FourCC("USER"));
     fUser->setMaxLength(int(kUserNameMaxLength));
 
-    auto* add = new QPushButton(tr("Add"), this);
+    auto* add = new QPushButton(tr("&Add"), this);
     SetPaneID(add, kAddMessage);
-    auto* remove = new QPushButton(tr("Delete"), this);
+    auto* remove = new QPushButton(tr("&Delete"), this);
     SetPaneID(remove, kDeleteMessage);
     BindButton(add, kAddMessage);
     BindButton(remove, kDeleteMessage);
@@ -33,14 +33,18 @@ CFilterWind::CFilterWind(ResIDT dialogID, CCommander* superCommander)
     QDialogButtonBox* buttons = MakeOkCancelButtons();
 
     auto* entry = new QHBoxLayout;
+    auto* userCaption = new QLabel(tr("&Name:"), this);
+    userCaption->setBuddy(fUser);
+    entry->addWidget(userCaption);
     entry->addWidget(fUser, 1);
     entry->addWidget(add);
     entry->addWidget(remove);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(deny ? tr("Direct calls from these names are refused without asking:")
-                                  : tr("Chat from these participants is not shown:"),
+    auto* title = new QLabel(deny ? tr("Direct calls from these names are &refused without asking:")
+                                  : tr("Chat from these &participants is not shown:"),
                              this);
-    title->setTextFormat(Qt::PlainText);
+    title->setBuddy(fList);
+    fList->setAccessibleName(deny ? tr("Refused callers") : tr("Filtered participants"));
     layout->addWidget(title);
     layout->addWidget(fList, 1);
     layout->addLayout(entry);

@@ -1,5 +1,6 @@
 #include "chat/emoticons/CSmileySelector.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QToolTip>
 
+#include "chat/emoticons/CSmileySelectorAccessible.h"
 #include "chat/emoticons/CSmilies.h"
 #include "foundation/MacRoman.h"
 #include "framework/CWindowRegistry.h"
@@ -30,6 +32,11 @@ QString FromMacRoman(const std::string& text) {
 CSmileySelector::CSmileySelector(CSmilies& smilies)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       fSmilies(smilies) {
+    static bool accessibleInstalled = false;
+    if (!accessibleInstalled) {
+        QAccessible::installFactory(SmileySelectorAccessibleFactory);
+        accessibleInstalled = true;
+    }
     SetWindowID(this, kWindowID);
     setObjectName("CSmileySelector");
     setMouseTracking(true);
@@ -101,12 +108,34 @@ int CSmileySelector::EntryAt(int cell) const {
     return fEntries[static_cast<std::size_t>(cell)];
 }
 
+QString CSmileySelector::CellName(int cell) const {
+    const int entry = EntryAt(cell);
+    if (entry < 0)
+        return {};
+    const std::string tag = fSmilies.GetHelpTag(entry);
+    return FromMacRoman(tag.empty() ? fSmilies.GetFirstCode(entry) : tag);
+}
+
+QString CSmileySelector::CellCode(int cell) const {
+    const int entry = EntryAt(cell);
+    return entry < 0 ? QString() : FromMacRoman(fSmilies.GetFirstCode(entry));
+}
+
+void CSmileySelector::TypeCell(int cell) {
+    const int entry = EntryAt(cell);
+    if (entry < 0)
+        return;
+    HideSelector();
+    fSmilies.SendMessage(entry);
+}
+
 void CSmileySelector::SetHovered(int cell, const QPoint& globalPosition) {
     if (cell != fHovered) {
         int old = fHovered;
         fHovered = cell;
         DrawCell(old);
         DrawCell(cell);
+        AnnounceCurrentCell(this);
     }
     if (cell < 0) {
         QToolTip::hideText();
@@ -179,9 +208,7 @@ void CSmileySelector::mouseReleaseEvent(QMouseEvent* event) {
     // Released outside every cell: the click is cancelled.
     if (cell < 0)
         return;
-    int entry = EntryAt(cell);
-    HideSelector();
-    fSmilies.SendMessage(entry);
+    TypeCell(cell);
 }
 
 void CSmileySelector::leaveEvent(QEvent* event) {
@@ -190,12 +217,52 @@ void CSmileySelector::leaveEvent(QEvent* event) {
         SetHovered(-1, QPoint());
 }
 
+int CSmileySelector::CellAfterKey(int key) const {
+    const int count = GetCellCount();
+    const int from = fHovered;
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                       key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+    // Nothing ringed yet: End rings the last cell, any other move the first.
+    if (from < 0)
+        return arrow ? (key == Qt::Key_End ? count - 1 : 0) : -1;
+    switch (key) {
+        case Qt::Key_Left:
+            return std::max(from - 1, 0);
+        case Qt::Key_Right:
+            return std::min(from + 1, count - 1);
+        case Qt::Key_Up:
+            return from >= fColumns ? from - fColumns : from;
+        case Qt::Key_Down:
+            return from + fColumns < count ? from + fColumns : from;
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return count - 1;
+        default:
+            return -1;
+    }
+}
+
 void CSmileySelector::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        HideSelector();
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            HideSelector();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            TypeCell(fHovered);
+            return;
+        default:
+            break;
+    }
+    const int cell = CellAfterKey(event->key());
+    if (cell < 0 || GetCellCount() == 0) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    // The help tag shows beside the cell, as when the mouse rests on it.
+    SetHovered(cell, mapToGlobal(CellRect(cell).bottomRight()));
 }
 
 void CSmileySelector::changeEvent(QEvent* event) {

@@ -11,7 +11,9 @@ class CSmilies;
 // The emoticon selector (window 170): a grid of 26-pixel cells, one per emoticon in load
 // order. The hovered cell is ringed and its name shown as tool tip; releasing the mouse on a
 // cell types that emoticon's first code and hides the selector, as does losing the focus.
-// Qt's mouse tracking stands in for polling the mouse.
+// Qt's mouse tracking stands in for polling the mouse. From the keyboard, the arrow keys (and
+// Home, End) move the ring, Return or Space types the ringed emoticon and Escape closes; a
+// screen reader sees a list of named emoticons (CSmileySelectorAccessible). Main thread only.
 class CSmileySelector : public QWidget {
     Q_OBJECT
 
@@ -39,6 +41,11 @@ public:
     int CellAt(const QPoint& position) const;
     QRect CellRect(int cell) const;
     int EntryAt(int cell) const;
+    // What a cell is called (its help tag, else its code) and the code it types.
+    QString CellName(int cell) const;
+    QString CellCode(int cell) const;
+    // Types the cell's emoticon and hides the selector, as a click on it does.
+    void TypeCell(int cell);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +58,8 @@ protected:
 
 private:
     void SetHovered(int cell, const QPoint& globalPosition);
+    // The cell the arrow key `key` moves to from the ringed one, or -1 for other keys.
+    int CellAfterKey(int key) const;
     void RedrawGrid();
     void DrawCell(int cell);
 

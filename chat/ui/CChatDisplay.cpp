@@ -1,5 +1,7 @@
 #include "chat/ui/CChatDisplay.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextCursor>
@@ -7,10 +9,18 @@
 
 #include "chat/core/ChatServices.h"
 #include "chat/ui/ChatText.h"
+#include "foundation/MacRoman.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/TimeUtils.h"
 
 namespace {
+
+// The date and time in the user's own format, in the transcript's MacRoman.
+std::string NowText() {
+    const QString text =
+        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    return Utf8ToMacRoman(text.toStdString());
+}
 
 constexpr int kStringList = 1000;
 constexpr int kStringConnected = 13;
@@ -88,21 +98,28 @@ void CChatDisplay::HiliteLinks(std::size_t from) {
 void CChatDisplay::Connection(std::string_view host, int conferenceID, bool connected) {
     CStMutex lock(GetLock());
     CStSaveScroll scroll(*this);
-    char now[64];
-    gettimestamp(now, sizeof now);
+    const std::string now = NowText();
     const std::string state =
         getrestring(kStringList, connected ? kStringConnected : kStringDisconnected);
     const std::string hostText(host);
-    Append(kFacePlain, "\r<<%s %s : %d %s>>\r", state.c_str(), hostText.c_str(), conferenceID, now);
+    Append(kFacePlain, "\r<<%s %s : %d %s>>\r", state.c_str(), hostText.c_str(), conferenceID,
+           now.c_str());
+}
+
+void CChatDisplay::AddStatus(std::string_view text) {
+    CStMutex lock(GetLock());
+    CStSaveScroll scroll(*this);
+    const std::string now = NowText();
+    const std::string line(text);
+    Append(kFacePlain, "\r<<%s %s>>\r", line.c_str(), now.c_str());
 }
 
 void CChatDisplay::AddChatMarker() {
     CStMutex lock(GetLock());
     CStSaveScroll scroll(*this);
-    char now[64];
-    gettimestamp(now, sizeof now);
+    const std::string now = NowText();
     char marker[96];
-    std::snprintf(marker, sizeof marker, "\r\245 %s \245\r\r", now);
+    std::snprintf(marker, sizeof marker, "\r\245 %s \245\r\r", now.c_str());
     PrintStyled(marker, kFacePlain);
 }
 

@@ -31,6 +31,9 @@ public:
                  std::size_t length);
     // "<<connected host : conference date time>>" between sessions.
     void Connection(std::string_view host, int conferenceID, bool connected);
+    // A line about the connection that is not a chat line ("Connecting to ...", why it
+    // ended, the reflector's message of the day), MacRoman, stamped like the connection line.
+    void AddStatus(std::string_view text);
     // The periodic time marker.
     void AddChatMarker();
 

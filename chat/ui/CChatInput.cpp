@@ -105,6 +105,14 @@ bool CChatInput::EditTouchesPrefix() const {
 }
 
 bool CChatInput::HandleKeyPress(QKeyEvent* event) {
+    // Tab is no trap: it completes a name only when one matches, and otherwise (or with
+    // Ctrl, or backwards) moves on like in any other field.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    if (tab && (!forward || (event->modifiers() & Qt::ControlModifier))) {
+        QWidget::focusNextPrevChild(forward);
+        return true;
+    }
     const uint8_t key = KeyCode(event);
     if (fAddressee.empty())
         SetTyping(fHost ? fHost->ChatTarget() : std::nullopt, true);
@@ -126,7 +134,10 @@ bool CChatInput::HandleKeyPress(QKeyEvent* event) {
             RecordKey(key);
             return true;
         case kKeyTab:
-            DoNameCompletion();
+            if (!DoNameCompletion()) {
+                QWidget::focusNextPrevChild(true);
+                return true;
+            }
             SpellCheck();
             RecordKey(key);
             return true;
@@ -191,15 +202,23 @@ void CChatInput::ClearInputText() {
     MarkMisspelled();
 }
 
-void CChatInput::DoNameCompletion() {
+bool CChatInput::DoNameCompletion() {
     if (!fHost)
-        return;
+        return false;
     const std::string text = GetTextHandle();
+    std::size_t start = 0;
+    std::size_t end = 0;
+    GetTextSelection(&start, &end);
+    // Only a partial name that ends the text, with the caret after it, is completed.
+    if (start != end || end != text.size())
+        return false;
     const std::size_t space = text.rfind(' ');
     const std::size_t wordStart = space == std::string::npos ? 0 : space + 1;
+    if (wordStart >= text.size())
+        return false;
     const auto name = fHost->CompleteName(std::string_view(text).substr(wordStart));
     if (!name || name->empty() || name->size() > kMaxNameLength)
-        return;
+        return false;
     std::string completion = *name;
     if (wordStart == 0) {
         SetTyping(*name, true);
@@ -212,6 +231,7 @@ void CChatInput::DoNameCompletion() {
     setTextCursor(cursor);
     InsertText(completion.data(), completion.size());
     ApplyStyle();
+    return true;
 }
 
 void CChatInput::SendMessage() {

@@ -18,8 +18,9 @@ class ISpellService;
 class QAction;
 class QMenu;
 
-// The chat input: Return sends, Tab completes a participant's name (at the start it makes
-// that participant the private addressee, shown as "name>>" which the editing keys protect),
+// The chat input: Return sends, Tab completes the partial participant's name before the caret
+// (at the start it makes that participant the private addressee, shown as "name>>" which the
+// editing keys protect) and otherwise moves the focus on, as Ctrl+Tab and Shift+Tab always do;
 // Escape clears and, pressed again, goes up the command chain. It keeps the typing indicator
 // and marks misspelt words.
 class CChatInput : public CDisplay, public CPeriodical {
@@ -46,7 +47,8 @@ public:
     using CDisplay::HandleKeyPress;
     bool HandleKeyPress(QKeyEvent* event) override;
     void SendMessage();
-    void DoNameCompletion();
+    // True when a partial name ended the text and was completed.
+    bool DoNameCompletion();
     // False when the key would eat into the addressee prefix.
     bool DoBackspace();
     // True when the user chose to send anyway.

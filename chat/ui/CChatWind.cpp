@@ -134,31 +134,70 @@ void CChatWind::BuildPanes() {
     fPublic = Label(tr("Public"), "PUBL");
     fPrivate = Label(tr("Private to"), "GEEK");
     fNick = Label(QString(), "NICK");
-    fClear = Pane(new QPushButton(tr("Clear")), "CLRC");
-    fSpelling = CheckBox(tr("Spelling"), "SPEL");
-    fSpeech = CheckBox(tr("Speak"), "SPCH");
-    fSmileys = CheckBox(tr("Emoticons"), "SMIL");
+    // A long name is cut, never widening the window: the popup beside it names the target.
+    fNick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fNick->setMinimumWidth(0);
+    // "Public" and "Private to" take the same room, so changing target moves nothing.
+    const int captionWidth = std::max(fPublic->sizeHint().width(), fPrivate->sizeHint().width());
+    fPublic->setMinimumWidth(captionWidth);
+    fPrivate->setMinimumWidth(captionWidth);
+    fClear = Pane(new QPushButton(tr("C&lear")), "CLRC");
+    fSpelling = CheckBox(tr("S&pelling"), "SPEL");
+    fSpeech = CheckBox(tr("Spea&k"), "SPCH");
+    fSmileys = CheckBox(tr("&Emoticons"), "SMIL");
     fSmileys->setChecked(true);
-    fEmoticons = Pane(new QPushButton(tr("Emoticons…")), "EMOT");
-    fTranslate = CheckBox(tr("Translate"), "TRIN");
+    fEmoticons = Pane(new QPushButton(tr("E&moticons…")), "EMOT");
+    fTranslate = CheckBox(tr("&Translate"), "TRIN");
     fSource = Pane(new QComboBox, "TSRC");
     fDestination = Pane(new QComboBox, "TDST");
     FillLanguages(fSource);
     FillLanguages(fDestination);
     fBusy = Label(tr("Translating…"), "BUSY");
+    NameControls();
+    // Without a voice or a translator behind them, these controls say so instead of taking
+    // clicks that do nothing.
+    if (!fServices.speak) {
+        fSpeech->setEnabled(false);
+        fSpeech->setToolTip(tr("Reading chat aloud is not available yet."));
+    }
+    for (QWidget* pane : std::initializer_list<QWidget*>{fTranslate, fSource, fDestination}) {
+        pane->setEnabled(false);
+        pane->setToolTip(tr("Translation is not available yet."));
+    }
 
-    auto* controls = new QHBoxLayout;
-    for (QWidget* pane : std::initializer_list<QWidget*>{
-             fTargetPopup, fPublic, fPrivate, fNick, fClear, fSpelling, fSpeech, fSmileys,
-             fEmoticons, fTranslate, fSource, fDestination, fBusy})
-        controls->addWidget(pane);
-    controls->addStretch();
+    // Captions a screen reader reads with the popups (on Linux it names a popup by its
+    // value and finds what it is for through the caption).
+    auto* targetCaption = new QLabel(tr("Se&nd to:"));
+    targetCaption->setBuddy(fTargetPopup);
+    auto* sourceCaption = new QLabel(tr("f&rom"));
+    sourceCaption->setBuddy(fSource);
+    sourceCaption->setAccessibleName(tr("Translate from"));
+    auto* destinationCaption = new QLabel(tr("t&o"));
+    destinationCaption->setBuddy(fDestination);
+    destinationCaption->setAccessibleName(tr("Translate to"));
+    // Two rows: whom the line goes to, then how it is written, so the window fits beside
+    // the main window on a common screen.
+    auto* addressing = new QHBoxLayout;
+    for (QWidget* pane :
+         std::initializer_list<QWidget*>{targetCaption, fTargetPopup, fPublic, fPrivate, fNick})
+        addressing->addWidget(pane);
+    addressing->addWidget(fClear);
+    auto* writing = new QHBoxLayout;
+    for (QWidget* pane : std::initializer_list<QWidget*>{fSpelling, fSpeech, fSmileys, fEmoticons,
+                                                         fTranslate, sourceCaption, fSource,
+                                                         destinationCaption, fDestination, fBusy})
+        writing->addWidget(pane);
+    writing->addStretch();
+    auto* controls = new QVBoxLayout;
+    controls->addLayout(addressing);
+    controls->addLayout(writing);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(fSeparator, 1);
     layout->addLayout(controls);
 
+    SetTabOrder();
     BindPopup(fTargetPopup, kMessageTarget);
     BindButton(fClear, kMessageClear);
     BindButton(fSpelling, kMessageSpelling);
@@ -167,6 +206,42 @@ void CChatWind::BuildPanes() {
     BindButton(fEmoticons, kMessageEmoticons);
     BindButton(fTranslate, kMessageTranslate);
     resize(560, 420);
+}
+
+void CChatWind::NameControls() {
+    // What a screen reader says for controls whose caption is missing or only their value.
+    fDisplay->setAccessibleName(tr("Chat transcript"));
+    fInput->setAccessibleName(tr("Chat message"));
+    fInput->setAccessibleDescription(
+        tr("Return sends; Tab completes a participant's name, otherwise moves on"));
+    fTargetPopup->setAccessibleName(tr("Send to"));
+    fSource->setAccessibleName(tr("Translate from"));
+    fDestination->setAccessibleName(tr("Translate to"));
+    fClear->setAccessibleDescription(tr("Empties the chat transcript"));
+    fEmoticons->setAccessibleDescription(tr("Picks an emoticon to insert in the message"));
+    fConnected->setAccessibleName(tr("Connected"));
+}
+
+void CChatWind::SetTabOrder() {
+    // The input first, since the window opens there; the transcript last, so Tab leaves the
+    // input for the controls below it.
+    fDisplay->setTabChangesFocus(true);
+    const std::initializer_list<QWidget*> order{fInput,  fTargetPopup, fClear,     fSpelling,
+                                                fSpeech, fSmileys,     fEmoticons, fTranslate,
+                                                fSource, fDestination, fDisplay};
+    QWidget* previous = nullptr;
+    for (QWidget* pane : order) {
+        if (previous)
+            setTabOrder(previous, pane);
+        previous = pane;
+    }
+    fInput->setFocus();
+}
+
+void CChatWind::showEvent(QShowEvent* event) {
+    CWindow::showEvent(event);
+    // Whoever opens the chat window means to type.
+    fInput->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CChatWind::LinkMainWind(IChatHost* host, LListener* listener) {
@@ -231,6 +306,10 @@ void CChatWind::Connection(std::string_view host, uint32_t address, int conferen
     }
     fLastMarker = NowSeconds();
     ShowConnName(host, address, conferenceID);
+}
+
+void CChatWind::AddStatus(std::string_view text) {
+    fDisplay->AddStatus(text);
 }
 
 void CChatWind::ShowConnName(std::string_view host, uint32_t /*address*/, int conferenceID) {
@@ -302,7 +381,6 @@ void CChatWind::SetChatTarget(std::optional<std::string_view> name) {
         fPublic->hide();
         fNick->setText(text);
         fPrivate->show();
-        fNick->show();
         for (int item = kFirstParticipantItem; item <= fTargetPopup->count(); ++item) {
             if (fTargetPopup->itemText(item - 1) == text) {
                 fTargetPopup->setCurrentIndex(item - 1);
@@ -311,7 +389,7 @@ void CChatWind::SetChatTarget(std::optional<std::string_view> name) {
         }
     } else {
         fPrivate->hide();
-        fNick->hide();
+        fNick->clear();
         fPublic->show();
         fTargetPopup->setCurrentIndex(0);
     }

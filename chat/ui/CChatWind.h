@@ -25,7 +25,7 @@ class QSplitter;
 // session header and the chat check boxes. Its controls broadcast PMEN (item number), CLRC,
 // SPEL, SPCH, SMIL, EMOT and TRIN through the window; the window itself handles PMEN, CLRC,
 // SPEL and SMIL, and whoever else listens (the main window, for EMOT) hears them all.
-// Closing only hides it.
+// Closing only hides it; it opens with the focus in the input. Main thread only.
 class CChatWind : public CWindow, public CPeriodical, public LListener {
     Q_OBJECT
 
@@ -47,6 +47,8 @@ public:
                  std::size_t length);
     // The session started (true) or ended (false); `address` picks the sponsor banner.
     void Connection(std::string_view host, uint32_t address, int conferenceID, bool connected);
+    // A status line in the transcript (MacRoman); see CChatDisplay::AddStatus.
+    void AddStatus(std::string_view text);
 
     // The target shown: a participant's name, or none for public chat.
     void SetChatTarget(std::optional<std::string_view> name);
@@ -80,8 +82,13 @@ public:
     void ListenToMessage(MessageT message, intptr_t parameter) override;
     void DoSpendTime() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildPanes();
+    void NameControls();
+    void SetTabOrder();
     void ShowConnName(std::string_view host, uint32_t address, int conferenceID);
     void HideConnName();
     void ShowElapsed();

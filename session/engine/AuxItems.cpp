@@ -42,12 +42,15 @@ std::optional<chat_check_t> DecodeChatItem(std::span<const uint8_t> datagram) {
     return check;
 }
 
+size_t ChatTextRoom(size_t nicknameLength) {
+    return kMaxChatDatagram - kChatPayloadOffset - 1 - std::min<size_t>(nicknameLength, 255);
+}
+
 size_t BuildChatItem(const chat_build_t& build, std::span<uint8_t, kMaxChatDatagram> out) {
     std::fill(out.begin(), out.end(), 0);
     uint8_t* p = out.data();
     const size_t nameLength = std::min<size_t>(build.nickname.size(), 255);
-    const size_t room = kMaxChatDatagram - kChatPayloadOffset - 1 - nameLength;
-    const size_t textLength = std::min(build.text.size(), room);
+    const size_t textLength = std::min(build.text.size(), ChatTextRoom(nameLength));
     const uint16_t segment = uint16_t(1 + nameLength + textLength);
 
     korvana_hdr_t header = build.header;

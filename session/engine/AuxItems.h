@@ -73,6 +73,9 @@ struct chat_build_t {
     std::string_view text;      // cut so the datagram fits 1472 bytes
 };
 
+// How many bytes of text one chat datagram carries beside a nickname of that length.
+size_t ChatTextRoom(size_t nicknameLength);
+
 // Builds a chat datagram; returns its length.
 size_t BuildChatItem(const chat_build_t& build, std::span<uint8_t, kMaxChatDatagram> out);
 

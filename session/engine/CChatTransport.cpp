@@ -33,7 +33,33 @@ korvana_hdr_t CChatTransport::AddressedHeader(uint16_t dataType, uint32_t addres
     return header;
 }
 
+namespace {
+
+// The first piece of `text` that fits `room` bytes: all of it when it fits, else cut after
+// the last space or line end in the second half of the room, else at the room.
+std::string_view ChatPiece(std::string_view text, size_t room) {
+    if (text.size() <= room)
+        return text;
+    const size_t cut = text.substr(0, room).find_last_of(" \r");
+    if (cut != std::string_view::npos && cut + 1 >= room / 2)
+        return text.substr(0, cut + 1);
+    return text.substr(0, room);
+}
+
+}  // namespace
+
 void CChatTransport::SendChat(const CClient* recipient, std::string_view text) {
+    // A line longer than one datagram carries goes out as several lines, so nothing typed is
+    // lost and every receiver shows all of it.
+    const size_t room = ChatTextRoom(fEnv.nickname().size());
+    do {
+        const std::string_view piece = ChatPiece(text, room);
+        SendChatItem(recipient, piece);
+        text.remove_prefix(piece.size());
+    } while (!text.empty());
+}
+
+void CChatTransport::SendChatItem(const CClient* recipient, std::string_view text) {
     korvana_hdr_t header = fEnv.header(kDataTypeChat);
     header.seq_num = 0;
     header.dest_kind = recipient ? kDestParticipant : kDestEverybody;

@@ -38,7 +38,8 @@ public:
     CChatTransport(CClientList& roster, IRosterContext& context, IChatSink& sink,
                    environment_t environment, uint32_t uptimeMs);
 
-    // A null recipient sends a public message.
+    // A null recipient sends a public message. A line longer than one datagram carries goes
+    // as several, cut after a space where one is near.
     void SendChat(const CClient* recipient, std::string_view text);
 
     // Main thread: received data-type-257 and 256 datagrams (already accepted).
@@ -54,6 +55,9 @@ public:
     CDataStore& GetStore() { return fStore; }
 
 private:
+    // One chat datagram (three copies), with as much of `text` as one carries.
+    void SendChatItem(const CClient* recipient, std::string_view text);
+
     void Acknowledge(uint32_t type, int32_t itemNumber, uint32_t address, uint16_t port);
     void HandleHoleReport(uint32_t address, std::span<const uint8_t> entries, int count);
     void HandleSupervisorItemList(uint32_t address, uint16_t port, std::span<const uint8_t> entries,

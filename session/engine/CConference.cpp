@@ -71,6 +71,16 @@ void CConference::CLimitLog::ParticipantLimitReached(size_t limit) {
 // Starting ------------------------------------------------------------------------------------
 
 int CConference::Start(const std::string& nickname, session_target_t target) {
+    return Begin(nickname, std::move(target), false);
+}
+
+int CConference::StartDirect(const std::string& nickname, session_target_t target) {
+    target.direct = true;
+    target.quick = true;
+    return Begin(nickname, std::move(target), true);
+}
+
+int CConference::Begin(const std::string& nickname, session_target_t target, bool answering) {
     if (fSession)
         return -1;
     fCancel = false;
@@ -93,7 +103,8 @@ int CConference::Start(const std::string& nickname, session_target_t target) {
     fStartMs = NowMillis();
     fConnectTimeout = fSettings.ConnectionTimeoutSeconds();
     Tell([&](IConferenceObserver& o) { o.ConferenceStarting(target); });
-    const int result = fSession->StartSession(StartIdler, this);
+    const int result =
+        answering ? fSession->StartDirectConnect() : fSession->StartSession(StartIdler, this);
     fStarting = false;
 
     if (result != 0) {
@@ -238,6 +249,17 @@ void CConference::DoSpendTime() {
 }
 
 // The session's host ----------------------------------------------------------------------------
+
+int CConference::ChooseConference(uint32_t address, uint16_t port, uint16_t* conferenceId,
+                                  idle_func_t idle, void* argument) {
+    if (!fHost)
+        return 0;
+    const int result = fHost->ChooseConference(address, port, fSettings.BindAddress(), conferenceId,
+                                               idle, argument);
+    // The time the user took to choose does not count against the reflector's answer.
+    fStartMs = NowMillis();
+    return result;
+}
 
 void CConference::HostNotFound(std::string_view host) {
     NoteEnd(EConferenceEnd::kHostNotFound, std::string(host));

@@ -55,6 +55,9 @@ public:
     // Makes and starts a session as `nickname` (Mac Roman) and returns once it runs (0) or
     // could not start (-1, after ConferenceFailed). Refused while a session exists.
     int Start(const std::string& nickname, session_target_t target);
+    // Answers a direct call: a session with the peer whose dotted address is `target.host`,
+    // running at once (0) or failed (-1, after ConferenceFailed).
+    int StartDirect(const std::string& nickname, session_target_t target);
     // Any thread: a start in progress gives up at its next idle call.
     void Cancel() { fCancel = true; }
     // Ends the session (our close record goes out three times) and keeps it draining. While a
@@ -73,6 +76,7 @@ public:
     void DoSpendTime() override;
 
 private:
+    int Begin(const std::string& nickname, session_target_t target, bool answering);
     static int StartIdler(void* self);
     int IdleWhileStarting();
     // `drainHere` drains on the calling thread (quitting) instead of a thread of its own.
@@ -86,6 +90,8 @@ private:
     void Tell(Call call);
 
     // ISessionHost
+    int ChooseConference(uint32_t address, uint16_t port, uint16_t* conferenceId, idle_func_t idle,
+                         void* argument) override;
     void HostNotFound(std::string_view host) override;
     void ShowMessage(EMessage kind, std::string_view text) override;
     void DisconnectSoon() override;

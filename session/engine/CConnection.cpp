@@ -87,7 +87,7 @@ void CConnection::InstallHandlers() {
     fDispatcher.SetHandler(kDataTypeShowList,
                            [this](const korvana_hdr_t&, auto) { fHost.ShowClientList(); });
     fDispatcher.SetHandler(kDataTypeOpenContinue,
-                           [this](const korvana_hdr_t&, auto d) { HandleOpenContinue(d); });
+                           [this](const korvana_hdr_t& h, auto d) { HandleOpenContinue(h, d); });
     fDispatcher.SetHandler(kDataTypeRefusal,
                            [this](const korvana_hdr_t&, auto d) { HandleRefusal(d); });
     fDispatcher.SetHandler(kDataTypeMessageOfTheDay,
@@ -114,10 +114,14 @@ int CConnection::Resolve(idle_func_t idle, void* argument) {
         fHost.HostNotFound(fTarget.host);
         return -1;
     }
+    SetPeerAddress(address);
+    return 0;
+}
+
+void CConnection::SetPeerAddress(uint32_t address) {
     fReflectorAddress = address;
     fIntake.SetReflectorAddress(address);
     setsockaddr(&fReflectorSocket, address, fTarget.port);
-    return 0;
 }
 
 int CConnection::StartSession(idle_func_t idle, void* argument) {
@@ -162,23 +166,74 @@ int CConnection::StartSession(idle_func_t idle, void* argument) {
         return -1;
     }
 
-    fVersionText = MakeVersionText(fSettings.LanguageTag(), fSettings.SiteAddress());
-    fHost.SessionStarted(*this);
-
-    if (!StartThread(SessionThread) || !StartThread(OutputQueueThread) ||
-        !StartThread(SendQueueThread)) {
-        fStartFailure = EConferenceEnd::kNoResources;
-        return -1;
+    if (!fTarget.quick) {
+        uint16_t chosen = fTarget.conferenceId;
+        if (const int result =
+                fHost.ChooseConference(fReflectorAddress, fTarget.port, &chosen, idle, argument);
+            result != 0)
+            return result;
+        fTarget.conferenceId = chosen;
     }
+
+    if (StartThreads() != 0)
+        return -1;
 
     int result = 0;
     while (!fIntake.IsConnected()) {
         if (idle && (result = idle(argument)) != 0)
             return result;
+        // Nothing listens on the reflector's port: waiting for the time-out would only hide it.
+        if (fSockets.Protocol().GetPortUnreachableAddress() == fReflectorSocket.sin_addr.s_addr) {
+            fStartFailure = EConferenceEnd::kPortUnreachable;
+            return -1;
+        }
         msleep(kWaitForFirstDatagramMs);
     }
     DoStartRepeating(0.001);
     return idle ? idle(argument) : 0;
+}
+
+int CConnection::StartDirectConnect() {
+    fStartFailure = EConferenceEnd::kNone;
+    fTarget.direct = true;
+    fTarget.quick = true;
+    const uint32_t address = DottedToAddress(fTarget.host.c_str());
+    if (address == 0) {
+        fStartFailure = EConferenceEnd::kHostNotFound;
+        return -1;
+    }
+    SetPeerAddress(address);
+    uint32_t interfaceAddress = fSettings.BindAddress();
+    if (interfaceAddress == 0 &&
+        getinterfaceaddressbydest(address, &interfaceAddress, nullptr, nullptr) != 0) {
+        fStartFailure = EConferenceEnd::kNoInterface;
+        return -1;
+    }
+    fMismatch.Reset();
+    fPublicAddress = interfaceAddress;
+    // The caller sends to the standard port, where our listener heard it.
+    fSockets.SetBindAddress(ntohl(fSettings.BindAddress()));
+    fLocalPort = fSockets.BindProtocolSocket(kKorvanaPort, 50, kFixedPort);
+    if (fLocalPort.load() == 0) {
+        fStartFailure = EConferenceEnd::kPortInUse;
+        return -1;
+    }
+    fSockets.BindRtpSocket();  // RTP is not used between two peers
+    if (StartThreads() != 0)
+        return -1;
+    DoStartRepeating(0.001);
+    return 0;
+}
+
+int CConnection::StartThreads() {
+    fVersionText = MakeVersionText(fSettings.LanguageTag(), fSettings.SiteAddress());
+    fHost.SessionStarted(*this);
+    if (!StartThread(SessionThread) || !StartThread(OutputQueueThread) ||
+        !StartThread(SendQueueThread)) {
+        fStartFailure = EConferenceEnd::kNoResources;
+        return -1;
+    }
+    return 0;
 }
 
 bool CConnection::StartThread(void* (*body)(void*)) {
@@ -435,10 +490,17 @@ void CConnection::HandleRateReply(std::span<const uint8_t> datagram) {
         fSockets.Protocol().SetRateLimit(fRates.GetCurrentSend());
 }
 
-void CConnection::HandleOpenContinue(std::span<const uint8_t> datagram) {
+void CConnection::HandleOpenContinue(const korvana_hdr_t& header,
+                                     std::span<const uint8_t> datagram) {
     if (!CheckOpenContinue(datagram))
         return;
     fRoster->UpdateClient(datagram);
+    // A peer that leaves a direct session leaves nobody to talk to.
+    if (fTarget.direct && header.message == kMessageClose) {
+        fIntake.Halt();
+        DoStopRepeating();
+        fHost.DisconnectSoon();
+    }
 }
 
 void CConnection::HandleRefusal(std::span<const uint8_t> datagram) {

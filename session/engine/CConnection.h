@@ -41,6 +41,8 @@ struct session_target_t {
     uint16_t conferenceId = 0;
     int maxSend = 0;  // kilobits per second; not positive counts as 1
     int maxRecv = 0;
+    bool quick = false;   // join `conferenceId` without asking the reflector for its list
+    bool direct = false;  // the other end is a peer, not a reflector: its close record ends us
 };
 
 // One conference session with a reflector: it resolves and binds, announces us every 3 s,
@@ -61,6 +63,10 @@ public:
     // Resolves, binds and starts the threads, then waits for the first datagram while
     // calling `idle` every 50 ms; 0 once connected, -1 or `idle`'s nonzero result otherwise.
     int StartSession(idle_func_t idle, void* argument);
+    // Starts a direct session answering the peer whose dotted address is the target's host:
+    // our port is the standard one, nobody is asked for a conference and nothing is awaited.
+    // 0 once the threads run, -1 (GetStartFailure says why) otherwise.
+    int StartDirectConnect();
     // Why StartSession failed on its own (kNone when it did not, or when `idle` gave up).
     EConferenceEnd GetStartFailure() const { return fStartFailure; }
     // Stops everything, sends our close record three times and releases the session's own
@@ -121,6 +127,7 @@ public:
     bool IsConnected() const { return fIntake.IsConnected(); }
     bool IsHalted() const { return fIntake.IsHalted(); }
     bool IsClosing() const { return fClosing.load(); }
+    bool IsDirect() const { return fTarget.direct; }
     CRateControl& RateControl() { return fRates; }
     int GetRTTmsecs() const { return fRates.GetRTTmsecs(); }
     netstat_t GetNetStats() const;
@@ -141,8 +148,11 @@ private:
     void AcceptReportedAddress(uint32_t reportedAddress) override;
 
     int Resolve(idle_func_t idle, void* argument);
+    void SetPeerAddress(uint32_t address);
+    // Binds, tells the host, starts the threads: the common end of both starts.
+    int StartThreads();
     void InstallHandlers();
-    void HandleOpenContinue(std::span<const uint8_t> datagram);
+    void HandleOpenContinue(const korvana_hdr_t& header, std::span<const uint8_t> datagram);
     void HandleRefusal(std::span<const uint8_t> datagram);
     void HandleMessageOfTheDay(std::span<const uint8_t> datagram);
     void HandleRateQuery(std::span<const uint8_t> datagram);

@@ -14,6 +14,8 @@ const char* ConferenceEndName(EConferenceEnd reason) {
             return "rtp-port-taken";
         case EConferenceEnd::kNoResources:
             return "no-resources";
+        case EConferenceEnd::kPortUnreachable:
+            return "port-unreachable";
         case EConferenceEnd::kNoAnswer:
             return "no-answer";
         case EConferenceEnd::kCancelled:

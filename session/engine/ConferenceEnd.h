@@ -11,6 +11,7 @@ enum class EConferenceEnd : uint8_t {
     kPortInUse,        // no protocol port could be bound
     kRtpPortTaken,     // RTP is on and its port is taken
     kNoResources,      // a worker thread could not be started
+    kPortUnreachable,  // the reflector's host says nothing listens on its port
     kNoAnswer,         // the reflector did not answer within the connection time-out
     kCancelled,        // the user gave up while connecting
     kTimedOut,         // a running session heard nothing for the session time-out

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/NetUtils.h"
+
 class CConnection;
 
 // What a session needs from its owner (the main window, or the headless client): dialogs,
@@ -14,6 +16,13 @@ public:
 
     virtual ~ISessionHost() = default;
 
+    // Unless the start is quick: the conference to join on the reflector at `address`
+    // (network order) and `port`, starting from `*conferenceId`, while `idle` keeps being
+    // called during slow steps. 0 goes on with `*conferenceId`; nonzero gives up the start.
+    virtual int ChooseConference(uint32_t address, uint16_t port, uint16_t* conferenceId,
+                                 idle_func_t idle, void* argument) {
+        return 0;
+    }
     // The reflector's host name did not resolve.
     virtual void HostNotFound(std::string_view host) = 0;
     // The session is running: the chat window and log learn where we are.

@@ -16,6 +16,8 @@
 #include "app/CReflectWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/CWaveFile.h"
+#include "chat/ui/CChatDisplay.h"
+#include "chat/ui/CChatWind.h"
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
@@ -28,11 +30,16 @@ namespace {
 
 constexpr int kEventMs = 15'000;
 
-QString NoticeText(TestApp& app) {
-    CMessageDialog* notice = app.GetConference().Audio().GetNotice();
-    if (!notice || !notice->isVisible())
-        return {};
-    return Pane<QLabel>(notice, "TEXT")->text();
+QString Transcript(TestApp& app) {
+    return app.GetChatWind()->GetDisplay()->toPlainText();
+}
+
+// Whether any message dialog is on the screen.
+bool AlertShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<CMessageDialog*>(window) && window->isVisible())
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -59,7 +66,7 @@ private slots:
         QVERIFY(fPort > 0);
     }
 
-    void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection_data() {
+    void withoutASpeakerTheSessionGoesOnAndTheChatSaysSoOncePerRun_data() {
         QTest::addColumn<bool>("portAudio");
         QTest::addColumn<QString>("preference");
         QTest::addColumn<QStringList>("devices");
@@ -75,7 +82,7 @@ private slots:
             << "\"Gone Speakers\" was not found; \"Desk Speakers\" plays instead";
     }
 
-    void withoutASpeakerTheSessionGoesOnAndTheUserIsToldOncePerConnection() {
+    void withoutASpeakerTheSessionGoesOnAndTheChatSaysSoOncePerRun() {
         QFETCH(bool, portAudio);
         QFETCH(QString, preference);
         QFETCH(QStringList, devices);
@@ -96,18 +103,17 @@ private slots:
             app.GetConference().Audio().SetBackendFactory(MemorySpeakers(names));
         }
 
+        // Told once in the transcript, with the device's name, and never as an alert: the
+        // second connection says nothing more.
         for (int connection = 0; connection < 2; ++connection) {
             Connect(main);
             QVERIFY(main->IsConnected());
             QCOMPARE(app.GetConference().Audio().IsPlaying(), playing);
-            QTRY_VERIFY_WITH_TIMEOUT(!NoticeText(app).isEmpty(), kEventMs);
-            QVERIFY2(NoticeText(app).contains(expected), qPrintable(NoticeText(app)));
-            // It waits for nobody: the session runs on while it shows, and it comes once.
-            Pane<QPushButton>(app.GetConference().Audio().GetNotice(), "OKAY")->click();
-            QTRY_VERIFY_WITH_TIMEOUT(app.GetConference().Audio().GetNotice() == nullptr, kEventMs);
-            QTest::qWait(1500);
+            QTRY_VERIFY_WITH_TIMEOUT(Transcript(app).contains(expected), kEventMs);
+            QTest::qWait(500);
             QVERIFY(main->IsConnected());
-            QVERIFY(app.GetConference().Audio().GetNotice() == nullptr);
+            QCOMPARE(Transcript(app).count(expected), 1);
+            QVERIFY(!AlertShown());
             main->DoDisconnect();
             QVERIFY(!app.GetConference().Audio().IsPlaying());
         }

@@ -1,7 +1,10 @@
 // The application offscreen: the first start, the commands that need a connection, and
 // connecting from the main window to the test reflector over loopback.
+#include <arpa/inet.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,12 +33,14 @@
 #include "app/CVersionCheck.h"
 #include "app/WindowPlacement.h"
 #include "audio/CMemoryAudioBackend.h"
+#include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatWind.h"
 #include "directory/CReflectList.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
+#include "session/OpenContinue.h"
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
 #include "tests/app/AppTestSupport.h"
@@ -106,6 +111,36 @@ private:
     QTimer fTimer;
 };
 
+// What the chat transcript shows.
+QString Transcript(TestApp& app) {
+    return app.GetChatWind()->GetDisplay()->toPlainText();
+}
+
+// Whether `text` holds each of `parts`, in that order.
+bool InOrder(const QString& text, const QStringList& parts) {
+    qsizetype from = 0;
+    for (const QString& part : parts) {
+        from = text.indexOf(part, from);
+        if (from < 0)
+            return false;
+        from += part.size();
+    }
+    return true;
+}
+
+// A loopback port nothing listens on: taken, then given back.
+uint16_t ClosedPort(const std::string& address) {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+    socklen_t length = sizeof bound;
+    bind(s, reinterpret_cast<sockaddr*>(&bound), sizeof bound);
+    getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
+    close(s);
+    return ntohs(bound.sin_port);
+}
+
 template <class T>
 T* VisibleTopLevel() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -159,6 +194,9 @@ private slots:
         CReflectWind* main = app.GetMainWind();
         QVERIFY(main && main->isVisible());
         QVERIFY(app.GetChatWind() && app.GetChatWind()->isVisible());
+        // Side by side (the offscreen screen is wide enough): neither hides the other.
+        QVERIFY(!main->geometry().intersects(app.GetChatWind()->geometry()));
+        QVERIFY(!QApplication::windowIcon().isNull());
 
         auto* list = Pane<CReflectListView>(main, "REFS");
         QVERIFY(list);
@@ -268,6 +306,68 @@ private slots:
         app.Quit();
     }
 
+    // Each way a running session ends leaves its story in the chat: the attempt, the
+    // connection, what the reflector said, and why it ended.
+    void everyEndOfASessionIsToldInTheChat_data() {
+        QTest::addColumn<QStringList>("before");  // reflector commands before connecting
+        QTest::addColumn<QString>("after");       // after: a reflector command, or "DISC"
+        QTest::addColumn<int>("sessionTimeout");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("closed by the user")
+            << QStringList() << "DISC" << 0
+            << QStringList{"Connecting to Story", "<<Connected to", "<<Disconnected from",
+                           "You disconnected."};
+        QTest::newRow("reflector falls silent")
+            << QStringList() << "silence" << 2
+            << QStringList{"Connecting to Story", "<<Connected to", "<<Disconnected from",
+                           "went silent: nothing was heard for 2 seconds"};
+        QTest::newRow("refused") << QStringList{"refuse Full today"} << "" << 0
+                                 << QStringList{"Connecting to Story",
+                                                "The reflector refused the connection: Full today"};
+        QTest::newRow("message of the day, then closed by the user")
+            << QStringList{"motd-on-join Welcome all"} << "DISC" << 0
+            << QStringList{"Connecting to Story", "<<Connected to",
+                           "Message of the day: Story: Welcome all", "You disconnected."};
+    }
+    void everyEndOfASessionIsToldInTheChat() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, after);
+        QFETCH(int, sessionTimeout);
+        QFETCH(QStringList, told);
+        std::vector<std::string> commands;
+        for (const QString& command : before)
+            commands.push_back(command.toStdString());
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, commands);
+        QVERIFY(port > 0);
+        preferences_t quick = fPreferences.Values();
+        quick.sessionTimeout = sessionTimeout;
+        CPrefBlock preferences;
+        preferences.SetValues(quick);
+
+        TestApp app(CRepeaterLoop::Main(), preferences);
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        FillEntry(main, QStringLiteral("Story"),
+                  QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
+        Pane<QPushButton>(main, "CONN")->click();
+        if (after == QStringLiteral("DISC")) {
+            // What comes before the end is shown before the user ends it.
+            QStringList beforeTheEnd = told.mid(0, told.size() - 1);
+            beforeTheEnd.removeAll(QStringLiteral("<<Disconnected from"));
+            QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Transcript(app), beforeTheEnd),
+                                      qPrintable(Transcript(app)), kEventMs);
+            Pane<QPushButton>(main, "DISC")->click();
+        } else if (!after.isEmpty()) {
+            reflector.WriteLine(after.toStdString());
+            QVERIFY(!reflector.WaitFor({"\"ok\""}, kEventMs).empty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!main->IsConnected(), kEventMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(InOrder(Transcript(app), told), qPrintable(Transcript(app)),
+                                  kEventMs);
+        app.Quit();
+    }
+
     void failedConnectionsEndInClearNotices() {
         struct Case {
             const char* name;
@@ -284,6 +384,10 @@ private slots:
             {"silent reflector", false,
              QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port),
              QStringLiteral("did not answer within 2 seconds")},
+            {"nothing on the port", false,
+             QString::fromStdString(UniqueLoopbackAddress(1)) + ":" +
+                 QString::number(ClosedPort(UniqueLoopbackAddress(1))),
+             QStringLiteral("nothing listens on that port")},
         };
 
         preferences_t quick = fPreferences.Values();
@@ -300,6 +404,10 @@ private slots:
             CNoticeAnswerer answerer(&notice);
             Pane<QPushButton>(main, "CONN")->click();
             QVERIFY2(notice.contains(c.expected), qPrintable(notice));
+            // The transcript says it was only an attempt, and why it failed.
+            const QString said = Transcript(app).section(QStringLiteral("Connecting to"), -1);
+            QVERIFY2(InOrder(said, {QString::fromLatin1(c.name), c.expected}), qPrintable(said));
+            QVERIFY2(!said.contains(QStringLiteral("<<Connected to")), qPrintable(said));
             QVERIFY(!main->IsConnected());
             QVERIFY(!main->GetConnection());
             QVERIFY(Pane<QPushButton>(main, "CONN")->isVisible());
@@ -508,6 +616,59 @@ private slots:
                 QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
         }
         CPreferences::SetCMVForTesting(false);
+        app.Quit();
+    }
+
+    // Each field takes exactly what is stored or sent: nothing typed is cut off later.
+    void textFieldsTakeWhatGoesOnTheWire() {
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        const std::pair<const char*, int> limits[] = {
+            {"NICK", int(kMaxNameLength)}, {"NAME", 255}, {"ADDR", 255}, {"CONF", 5}};
+        for (const auto& [id, limit] : limits)
+            QVERIFY2(PaneNamed<QLineEdit>(app.GetMainWind(), id)->maxLength() == limit, id);
+        app.Quit();
+    }
+
+    // Deleting an entry asks first; while connected it is off and says why.
+    void deletingAnEntryAsksFirstAndWaitsForTheSessionToEnd() {
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {});
+        QVERIFY(port > 0);
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        auto* list = Pane<CReflectListView>(main, "REFS");
+        FillEntry(main, QStringLiteral("Doomed"),
+                  QString::fromStdString(UniqueLoopbackAddress(1)) + ":" + QString::number(port));
+        Pane<QPushButton>(main, "APLY")->click();
+        list->SelectByName("Doomed");
+        const int entries = list->count();
+
+        for (const char* answer : {"CNCL", "OKAY"}) {
+            QString asked;
+            CPoller answerer([&] {
+                CMessageDialog* dialog = VisibleMessageDialog();
+                if (!dialog)
+                    return false;
+                asked = Pane<QLabel>(dialog, "TEXT")->text();
+                PaneNamed<QPushButton>(dialog, answer)->click();
+                return true;
+            });
+            Pane<QPushButton>(main, "REFD")->click();
+            QVERIFY2(asked.contains(QStringLiteral("\"Doomed\"")), qPrintable(asked));
+            QCOMPARE(list->count(), QString(answer) == "CNCL" ? entries : entries - 1);
+        }
+        reflector_t gone;
+        QVERIFY(main->Directory().GetReflectorByName("Doomed", &gone) != 0);
+
+        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, "tester");
+        QVERIFY(main->IsConnected());
+        auto* remove = Pane<QPushButton>(main, "REFD");
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(remove->toolTip().contains(QStringLiteral("Disconnect")));
+        main->DoDisconnect();
+        QVERIFY(remove->isEnabled());
         app.Quit();
     }
 

@@ -35,7 +35,9 @@ TEST(AppOptions, CommandLinesAreReadOrRefused) {
         {{"--connect", "h", "--conference", "-1"}, false, "", 0, 0, ""},
         {{"--connect", "h", "--conference", "65536"}, false, "", 0, 0, ""},
         {{"--connect", "h", "--nickname", ""}, false, "", 0, 0, ""},
-        {{"--connect", "h", "--nickname", std::string(21, 'n')}, false, "", 0, 0, ""},
+        {{"--connect", "h", "--nickname", std::string(20, 'n')}, false, "", 0, 0, ""},
+        {{"--connect", "h", "--nickname", std::string(19, 'n')}, true, "h", 7648, 0,
+         std::string(19, 'n')},
         {{"--conference", "3"}, false, "", 0, 0, ""},
         {{"--verbose"}, false, "", 0, 0, ""},
     };

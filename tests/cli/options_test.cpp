@@ -26,6 +26,39 @@ TEST(CliOptions, GoodCommandLines) {
     EXPECT_TRUE(ParseCliOptions({"--help"}).options->help);
 }
 
+TEST(CliOptions, ConferenceListsAndDirectCalls) {
+    auto listing = ParseCliOptions({"--connect", "refl:7000", "--list-conferences"});
+    ASSERT_TRUE(listing.options) << listing.error;
+    EXPECT_TRUE(listing.options->listConferences);
+    auto calling = ParseCliOptions({"--direct", "10.0.0.7", "--nickname", "ann"});
+    ASSERT_TRUE(calling.options) << calling.error;
+    EXPECT_TRUE(calling.options->direct);
+    EXPECT_EQ(calling.options->host, "10.0.0.7");
+    EXPECT_EQ(calling.options->port, 7648);
+    for (const char* answer : {"accept", "deny", "ignore"}) {
+        auto listening = ParseCliOptions({"--listen", "--answer", answer, "--bind", "127.0.0.5"});
+        ASSERT_TRUE(listening.options) << answer << ": " << listening.error;
+        EXPECT_TRUE(listening.options->listen);
+        EXPECT_EQ(listening.options->answer, answer);
+        EXPECT_TRUE(listening.options->host.empty());
+    }
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--listen"},
+        {"--answer", "accept"},
+        {"--listen", "--answer", "maybe"},
+        {"--listen", "--answer", "accept", "--connect", "host"},
+        {"--direct", "host", "--connect", "host"},
+        {"--connect", "host", "--direct", "host"},
+        {"--direct", "host", "--listen", "--answer", "deny"},
+        {"--direct", "host:7000"},
+        {"--list-conferences"},
+        {"--direct", "host", "--list-conferences"},
+    };
+    for (const std::vector<std::string>& arguments : refused)
+        EXPECT_FALSE(ParseCliOptions(arguments).options) << arguments[0] << " " << arguments.size();
+}
+
 TEST(CliOptions, AudioOptionsNameTheirCodec) {
     const struct {
         const char* name;

@@ -27,6 +27,16 @@ input:
     clients                   print the known clients
     quit                      end
 
+Its TCP control service listens on the same address and port number. It answers a
+request for the conference list (type 6) with the list (type 7) and closes on the end
+of an exchange (type 5). The list is empty until given:
+
+    conference LINE           add LINE and a line feed to the list
+    conference-body HEX       the list's body is exactly these bytes
+    control-reply HEX         answer list requests with exactly these bytes instead
+    control-chunks N          write answers N bytes at a time, 20 ms apart (0: whole)
+    control-off               close the control port: connects are refused from now on
+
 It binds only to the address it is given, which must be a loopback address
 (or one inside a network namespace the test made).
 """
@@ -104,6 +114,86 @@ class FakeParticipant:
         self.item_id = 0
 
 
+class ControlService:
+    """The reflector's TCP control service: conference lists."""
+
+    LIST_REQUEST = 6
+    LIST = 7
+    END = 5
+
+    def __init__(self, address, port):
+        self.listener = None
+        self.connections = {}  # socket -> bytes received and not yet taken
+        self.body = b""
+        self.reply = None
+        self.chunk = 0
+        try:
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            listener.bind((address, port))
+            listener.listen(8)
+            self.listener = listener
+        except OSError as err:
+            emit(event="control-error", error=str(err))
+
+    def sockets(self):
+        return ([self.listener] if self.listener else []) + list(self.connections)
+
+    def off(self):
+        if self.listener:
+            self.listener.close()
+            self.listener = None
+
+    def on_readable(self, sock):
+        if sock is self.listener:
+            connection, addr = sock.accept()
+            self.connections[connection] = b""
+            emit(event="control-connected", address=addr[0])
+            return
+        try:
+            data = sock.recv(65536)
+        except OSError:
+            data = b""
+        if not data:
+            self.drop(sock)
+            return
+        buffered = self.connections[sock] + data
+        while len(buffered) >= 8:
+            kind, length = struct.unpack_from(">II", buffered, 0)
+            if length < 8:
+                emit(event="control-bad-length", length=length)
+                self.drop(sock)
+                return
+            if len(buffered) < length:
+                break
+            buffered = buffered[length:]
+            emit(event="control-message", type=kind, length=length)
+            if kind == self.END:
+                self.drop(sock)
+                return
+            if kind == self.LIST_REQUEST:
+                self.answer(sock)
+        self.connections[sock] = buffered
+
+    def answer(self, sock):
+        reply = self.reply
+        if reply is None:
+            reply = struct.pack(">II", self.LIST, 8 + len(self.body)) + self.body
+        step = self.chunk or len(reply)
+        try:
+            for start in range(0, len(reply), step):
+                if start:
+                    time.sleep(0.02)
+                sock.sendall(reply[start:start + step])
+        except OSError as err:
+            emit(event="control-error", error=str(err))
+
+    def drop(self, sock):
+        self.connections.pop(sock, None)
+        sock.close()
+        emit(event="control-closed")
+
+
 class Reflector:
     def __init__(self, sock):
         self.sock = sock
@@ -119,6 +209,7 @@ class Reflector:
         self.silent = False
         self.last_announce = 0.0
         self.last_query = 0.0
+        self.control = None
 
     # -- sending -------------------------------------------------------------
     def send(self, data, client):
@@ -348,6 +439,16 @@ class Reflector:
             raw = bytes.fromhex(rest)
             for client in self.clients.values():
                 self.send(raw, client)
+        elif verb == "conference":
+            self.control.body += rest.encode("mac_roman", "replace") + b"\n"
+        elif verb == "conference-body":
+            self.control.body = bytes.fromhex(rest)
+        elif verb == "control-reply":
+            self.control.reply = bytes.fromhex(rest)
+        elif verb == "control-chunks":
+            self.control.chunk = int(rest)
+        elif verb == "control-off":
+            self.control.off()
         elif verb == "clients":
             emit(event="clients", clients=[{"address": c.addr[0], "port": c.addr[1], "name": c.name,
                                             "conference": c.conference} for c in self.clients.values()])
@@ -369,23 +470,28 @@ def main():
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind((args.bind, args.port))
     reflector = Reflector(sock)
-    emit(event="listening", address=args.bind, port=sock.getsockname()[1])
+    control = ControlService(args.bind, sock.getsockname()[1])
+    reflector.control = control
+    emit(event="listening", address=args.bind, port=sock.getsockname()[1],
+         control=control.listener is not None)
 
     running = True
     stdin_open = True
     while running:
-        inputs = [sock] + ([sys.stdin] if stdin_open else [])
+        inputs = [sock] + control.sockets() + ([sys.stdin] if stdin_open else [])
         ready, _, _ = select.select(inputs, [], [], 0.1)
         for source in ready:
             if source is sock:
                 data, addr = sock.recvfrom(65536)
                 reflector.on_datagram(data, addr)
-            else:
+            elif source is sys.stdin:
                 line = sys.stdin.readline()
                 if not line:
                     stdin_open = False
                     continue
                 running = reflector.on_command(line)
+            elif source in control.connections or source is control.listener:
+                control.on_readable(source)
         reflector.tick()
 
 

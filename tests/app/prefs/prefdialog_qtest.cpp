@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +90,19 @@ private slots:
         QVERIFY(Pane<QCheckBox>(&extended, "BOSS")->isVisible());
     }
 
+    // Settings sit in titled sections, so a newcomer finds them by subject.
+    void fieldsSitInTheirSections() {
+        CPrefDialog dialog(nullptr);
+        const std::pair<const char*, QString> placed[] = {
+            {"BTXT", "Identity"}, {"FLAG", "Identity"}, {"PKSZ", "Network"},
+            {"LSTN", "Network"},  {"VIDS", "Video"},    {"MAXF", "Video"},
+            {"CLOG", "Chat"},     {"LVAP", "Chat"},     {"VERS", "General"}};
+        for (const auto& [id, section] : placed) {
+            auto* box = qobject_cast<QGroupBox*>(Pane<QWidget>(&dialog, id)->parentWidget());
+            QVERIFY2(box && box->title().remove(QLatin1Char('&')) == section, id);
+        }
+    }
+
     void packetSizeRangeDecidesWhetherOkCloses_data() {
         QTest::addColumn<QString>("size");
         QTest::addColumn<bool>("closes");
@@ -108,7 +123,9 @@ private slots:
             },
             [size, &stayedOpen](CPrefDialog* dialog) {
                 auto* field = Pane<QLineEdit>(dialog, "PKSZ");
-                stayedOpen = dialog->isVisible() && field->selectedText() == size;
+                auto* allowed = Pane<QLabel>(dialog, "PKSE");
+                stayedOpen = dialog->isVisible() && field->selectedText() == size &&
+                             allowed->isVisible() && allowed->text().contains("400 to 1500");
                 Click(dialog, "CNCL");
             },
         });
@@ -191,7 +208,7 @@ private slots:
                 Click(dialog, "OKAY");
             },
         });
-        QCOMPARE(seen, (QStringList{QStringLiteral("Choose Flag…"), QStringLiteral("France"),
+        QCOMPARE(seen, (QStringList{QStringLiteral("Choose &Flag…"), QStringLiteral("France"),
                                     QStringLiteral("/usr/bin/less")}));
         CPrefDialog::SetFlagChooser(nullptr);
         CPrefDialog::SetLogViewerChooser(nullptr);

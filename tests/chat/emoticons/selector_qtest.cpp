@@ -1,6 +1,7 @@
 // The emoticon selector: grid size, hover and help tag, typing by click, hiding.
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -186,6 +187,89 @@ private slots:
         int entry = -1;
         QVERIFY(smilies->GetEmoticon("<3", 2, &length, &entry));
         QCOMPARE(entry, 3);
+    }
+
+    void arrowKeysMoveTheRing_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("ringed");
+        // Six faces in four columns: 0 1 2 3 / 4 5.
+        QTest::newRow("the first move rings the first") << QList<int>{Qt::Key_Down} << 0;
+        QTest::newRow("right") << QList<int>{Qt::Key_Right, Qt::Key_Right} << 1;
+        QTest::newRow("left stops at the first")
+            << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Left} << 0;
+        QTest::newRow("down a row") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 5;
+        QTest::newRow("down where the row below is short stays")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 2;
+        QTest::newRow("up from the first row stays")
+            << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Up} << 1;
+        QTest::newRow("right stops at the last") << QList<int>{Qt::Key_End, Qt::Key_Right} << 5;
+        QTest::newRow("home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+    }
+
+    void arrowKeysMoveTheRing() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, ringed);
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        selector->ShowAt(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        for (int key : keys)
+            QTest::keyClick(selector, Qt::Key(key));
+        QCOMPARE(selector->GetHovered(), ringed);
+        QCOMPARE(fTyped, std::string());
+        QVERIFY(selector->isVisible());
+    }
+
+    void returnOrSpaceTypesTheRingedEmoticon() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            fTyped.clear();
+            selector->ShowAt(QPoint(100, 100));
+            QVERIFY(QTest::qWaitForWindowExposed(selector));
+            QTest::keyClick(selector, key);  // nothing ringed yet: nothing typed
+            QCOMPARE(fTyped, std::string());
+            QTest::keyClick(selector, Qt::Key_Right);
+            QTest::keyClick(selector, Qt::Key_Down);
+            QTest::keyClick(selector, key);
+            QCOMPARE(fTyped, std::string(":4)"));
+            QVERIFY(!selector->isVisible());
+        }
+    }
+
+    // A screen reader sees a window holding a list of named emoticons, the ringed one focused,
+    // each with an action that types it.
+    void theGridIsAListOfNamedEmoticons() {
+        SmileyBundle bundle(Faces(6));
+        auto smilies = MakeSet(bundle);
+        CSmileySelector* selector = smilies->GetSelector();
+        selector->ShowAt(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowActive(selector));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(selector);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->childCount(), 1);
+        QAccessibleInterface* list = window->child(0);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->parent(), window);
+        QCOMPARE(list->childCount(), 6);
+        for (int cell = 0; cell < 6; ++cell) {
+            QAccessibleInterface* item = list->child(cell);
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Face %1").arg(cell));
+            QCOMPARE(list->indexOfChild(item), cell);
+            QCOMPARE(item->rect().size(), QSize(26, 26));
+        }
+        QTest::keyClick(selector, Qt::Key_End);
+        QCOMPARE(window->focusChild(), list->child(5));
+        QVERIFY(list->child(5)->state().selected);
+        QVERIFY(!list->child(4)->state().selected);
+        QAccessibleActionInterface* action = list->child(3)->actionInterface();
+        QVERIFY(action);
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(fTyped, std::string(":3)"));
+        QVERIFY(!selector->isVisible());
     }
 
     void emptySetShowsNothing() {

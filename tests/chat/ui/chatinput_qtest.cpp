@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <memory>
 #include <string>
 
@@ -100,6 +103,52 @@ private slots:
         Type(" zz");
         QTest::keyClick(fInput.get(), Qt::Key_Tab);  // nobody: unchanged
         QCOMPARE(Text(), std::string("hi alice zz"));
+    }
+
+    // Tab completes only a partial name that ends the text and matches; otherwise it moves the
+    // focus on, as Ctrl+Tab and Shift+Tab always do, so the keyboard is never trapped.
+    void tabMovesOnUnlessItCompletes() {
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        fInput->setParent(&window);
+        auto* after = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* pane : {static_cast<QWidget*>(before), static_cast<QWidget*>(fInput.get()),
+                              static_cast<QWidget*>(after)})
+            layout->addWidget(pane);
+        // The input goes back to the fixture before the window (its parent now) goes.
+        const auto giveBack = qScopeGuard([this] { fInput->setParent(nullptr); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        struct Case {
+            const char* name;
+            const char* typed;
+            int caretBack;  // characters the caret stands before the end
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QLineEdit* focus;  // null: stays, having completed
+            const char* text;
+        };
+        const Case cases[] = {
+            {"empty", "", 0, Qt::Key_Tab, {}, after, ""},
+            {"after a space", "hi ", 0, Qt::Key_Tab, {}, after, "hi "},
+            {"no match", "hi zz", 0, Qt::Key_Tab, {}, after, "hi zz"},
+            {"caret inside the word", "hi al", 1, Qt::Key_Tab, {}, after, "hi al"},
+            {"control", "hi al", 0, Qt::Key_Tab, Qt::ControlModifier, after, "hi al"},
+            {"backwards", "hi al", 0, Qt::Key_Backtab, Qt::ShiftModifier, before, "hi al"},
+            {"a match", "hi al", 0, Qt::Key_Tab, {}, nullptr, "hi alice"},
+        };
+        for (const Case& c : cases) {
+            fInput->ClearInputText();
+            fInput->setFocus();
+            Type(c.typed);
+            for (int back = 0; back < c.caretBack; ++back)
+                QTest::keyClick(fInput.get(), Qt::Key_Left);
+            QTest::keyClick(fInput.get(), c.key, c.modifiers);
+            QWidget* expected = c.focus ? static_cast<QWidget*>(c.focus) : fInput.get();
+            QVERIFY2(QApplication::focusWidget() == expected, c.name);
+            QCOMPARE(QString::fromStdString(Text()), QString::fromLatin1(c.text));
+        }
     }
 
     void prefixIsGuarded() {

@@ -241,6 +241,31 @@ private slots:
         QCOMPARE(stops, 1);
     }
 
+    // A control with nothing behind it is disabled and says why, never live and silent.
+    void controlsWithNothingBehindThemAreDisabledAndSayWhy() {
+        for (const char* id : {"SPCH", "TRIN", "TSRC", "TDST"}) {
+            auto* pane = Find<QWidget>(id);
+            QVERIFY2(!pane->isEnabled() && !pane->toolTip().isEmpty(), id);
+        }
+        fWind.reset();
+        CChatWindServices services = Services();
+        services.speak = [](std::string_view, std::string_view) {};
+        services.stopSpeech = [] {};
+        fWind = std::make_unique<CChatWind>(&fApp, services);
+        QVERIFY(Find<QCheckBox>("SPCH")->isEnabled());
+    }
+
+    // Choosing a private target with a long name does not widen the window.
+    void aPrivateTargetKeepsTheWindowsWidth() {
+        fWind->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fWind.get()));
+        const int width = fWind->width();
+        fWind->SetChatTarget(std::string_view("a participant with a very long nickname"));
+        QApplication::processEvents();
+        QCOMPARE(fWind->width(), width);
+        QVERIFY(fWind->minimumSizeHint().width() <= width);
+    }
+
     void fontHandlerReachesBothPanes() {
         fWind.reset();
         CFontHandler fonts;

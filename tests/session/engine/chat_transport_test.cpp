@@ -129,6 +129,45 @@ TEST_F(ChatTransportTest, PublicMessageIsSentThreeTimesAndShownOnce) {
     EXPECT_TRUE(bob->sent.empty());  // public messages are not acknowledged
 }
 
+// A line longer than one datagram carries arrives whole, as several lines: cut after a space
+// near the end of the room, or at the room when a word is longer than half of it.
+TEST_F(ChatTransportTest, ALongLineArrivesWholeInSeveralLines) {
+    const size_t room = ChatTextRoom(alice->nickname.size());  // 1408 beside "alice"
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<size_t> pieces;
+    };
+    std::string words;
+    while (words.size() < 1999)
+        words += "word ";
+    words.resize(1999);
+    const size_t lastSpace = words.substr(0, room).find_last_of(' ');
+    const Case cases[] = {
+        {"fits exactly", std::string(room, 'x'), {room}},
+        {"one byte over", std::string(room + 1, 'x'), {room, 1}},
+        {"words", words, {lastSpace + 1, 1999 - lastSpace - 1}},
+        {"three rooms", std::string(3 * room, 'y'), {room, room, room}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alice->sink.lines.clear();
+        bob->sink.lines.clear();
+        alice->transport.SendChat(nullptr, c.text);
+        ASSERT_EQ(alice->sent.size(), 3 * c.pieces.size());
+        alice->DeliverTo(*bob);
+        ASSERT_EQ(bob->sink.lines.size(), c.pieces.size());
+        std::string joined;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const std::string& line = bob->sink.lines[i];
+            const std::string text = line.substr(line.find(": ") + 2);
+            EXPECT_EQ(text.size(), c.pieces[i]);
+            joined += text;
+        }
+        EXPECT_EQ(joined, c.text);
+    }
+}
+
 TEST_F(ChatTransportTest, PrivateMessageIsAcknowledgedEveryTimeAndShownOnce) {
     alice->transport.SendChat(BobAtAlice(), "psst");
     ASSERT_EQ(alice->sent.size(), 3u);
@@ -276,11 +315,11 @@ TEST_F(ChatTransportTest, SupervisorEntriesMustFitTheDatagram) {
     EXPECT_TRUE(bob->sent.empty());
 }
 
-TEST_F(ChatTransportTest, LongTextIsCutToTheLargestDatagram) {
+TEST_F(ChatTransportTest, LongTextFillsTheLargestDatagramsFirst) {
     alice->transport.SendChat(nullptr, std::string(3000, 'x'));
     EXPECT_EQ(alice->sent.front().datagram.size(), kMaxChatDatagram);
     alice->DeliverTo(*bob);
-    ASSERT_EQ(bob->sink.lines.size(), 1u);
+    ASSERT_EQ(bob->sink.lines.size(), 3u);
     EXPECT_EQ(bob->sink.lines[0].size(), std::string("got alice: ").size() + 1472 - 58 - 6);
 }
 

@@ -272,6 +272,24 @@ TEST_F(ConferenceTest, ASilentReflectorTimesOutTheStartAndStillHearsThreeCloseRe
     EXPECT_EQ(reflector.CountCloseRecords(), 3);
 }
 
+// A host with nothing on the reflector's port says so (ICMP port unreachable): the start ends
+// at once with that reason instead of waiting out the connection time-out.
+TEST_F(ConferenceTest, APortWithNothingBehindItFailsTheStartAtOnce) {
+    uint16_t closedPort = 0;
+    {
+        FakeReflector gone(UniqueLoopbackAddress(1));
+        closedPort = gone.Port();
+    }
+    fSettings.connectTimeout = 60;
+    fHost.idle = [&] {
+        fClock.AdvanceMillis(1000);
+        return 0;
+    };
+    EXPECT_EQ(fConference->Start("alice", Target(closedPort)), -1);
+    EXPECT_TRUE(fRecorder.Has("failed port-unreachable "));
+    EXPECT_LT(fHost.calls, 60);
+}
+
 TEST_F(ConferenceTest, CancellingWhileStartingEndsTheAttemptAsCancelled) {
     FakeReflector reflector(UniqueLoopbackAddress(1));
     fSettings.connectTimeout = 60;

@@ -1,0 +1,205 @@
+#include "participants/ui/CClientListView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/CMutex.h"
+#include "framework/CMenuCommands.h"
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
+#include "participants/CClient.h"
+#include "participants/CClientList.h"
+#include "participants/ui/CClientListModel.h"
+#include "participants/ui/ParticipantStrings.h"
+#include "session/NetUtils.h"
+
+namespace {
+
+QAction* AddItem(QMenu& menu, const QString& text, CommandT command) {
+    QAction* action = menu.addAction(text);
+    CMenuCommands::SetCommand(action, command);
+    return action;
+}
+
+}  // namespace
+
+CClientListView::CClientListView(CCommander* superCommander, CClientListModel& model,
+                                 bool extendedMode, QWidget* parent)
+    : QTableView(parent), CCommander(superCommander), fModel(model), fExtendedMode(extendedMode) {
+    SetPaneID(this, FourCC("ENCL"));
+    setAccessibleName(tr("Participants"));
+    setModel(&model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);  // Tab leaves the list for the sort buttons
+    setShowGrid(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setColumnHidden(CClientListModel::kAddress, !extendedMode);
+    fMenuRunner = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
+
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { fSelectedBeforeReset = GetSelectedClient(); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        SelectClient(fSelectedBeforeReset);
+        fSelectedBeforeReset = nullptr;
+    });
+    // The selected participant leaving leaves no selection, rather than its neighbour's.
+    connect(&model, &CClientListModel::ClientLeaving, this,
+            [this](const CClient* client) { fSelectionLeaving = client == GetSelectedClient(); });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (fSelectionLeaving)
+            selectionModel()->clear();
+        fSelectionLeaving = false;
+    });
+}
+
+CClientListView::~CClientListView() = default;
+
+CClient* CClientListView::GetSelectedClient() const {
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
+    return rows.isEmpty() ? nullptr : fModel.ClientAt(rows.first().row());
+}
+
+void CClientListView::SelectClient(const CClient* client) {
+    const int row = client ? fModel.RowOf(client) : -1;
+    if (row < 0) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = fModel.index(row, CClientListModel::kName);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+std::unique_ptr<QMenu> CClientListView::BuildClientMenu(const CClient& client) const {
+    auto menu = std::make_unique<QMenu>();
+    CMenuCommands::SetMenuID(menu.get(), kClientMenuID);
+    menu->setToolTipsVisible(true);
+    // Item 1: the participant's video window, which this build does not have yet.
+    QAction* video =
+        AddItem(*menu, ListString(client.HasVideoWindow() ? kStringHideVideo : kStringShowVideo),
+                kCommandToggleVideo);
+    video->setEnabled(false);
+    video->setToolTip(NoVideoWindowsText());
+    AddItem(*menu, ParticipantInfoText(), kCommandClientInfo);
+    AddItem(*menu, ChatPrivatelyText(), kCommandChatTarget);
+    AddItem(*menu, ListString(client.ChatIsFiltered() ? kStringUnfilterChat : kStringFilterChat),
+            kCommandToggleFilter);
+    QAction* closeMine = AddItem(
+        *menu, ListString(client.GetCloseMyVideo() ? kStringShowMyVideo : kStringCloseMyVideo),
+        kCommandCloseMyVideo);
+    closeMine->setEnabled(client.AcceptsVidClosure());
+    if (fExtendedMode) {
+        // Item 6: where the participant is, for reading only.
+        QAction* address = menu->addAction(
+            AddressText(QString::fromStdString(AddressToDotted(client.GetAddress()))));
+        address->setEnabled(false);
+    }
+    return menu;
+}
+
+void CClientListView::OpenClientMenu(const QPoint& position) {
+    const QModelIndex index = indexAt(position);
+    CClient* client = fModel.ClientAt(index.row());
+    if (!index.isValid() || !client)
+        return;
+    SelectClient(client);
+    std::unique_ptr<QMenu> menu = BuildClientMenu(*client);
+    QAction* chosen = fMenuRunner(*menu, viewport()->mapToGlobal(position));
+    if (!chosen || !chosen->isEnabled())
+        return;
+    ObeyCommand(CMenuCommands::GetCommand(chosen), nullptr);
+}
+
+void CClientListView::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))
+        OpenClientMenu(event->position().toPoint());
+}
+
+void CClientListView::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint position = event->pos();
+    // From the keyboard's menu key: the selected row.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return;
+        position = visualRect(current).center();
+    }
+    OpenClientMenu(position);
+    event->accept();
+}
+
+bool CClientListView::PassWithName(CommandT command) {
+    CClient* client = GetSelectedClient();
+    if (!client)
+        return true;
+    const std::string_view name = client->GetUserName();
+    unsigned char prefixed[256] = {};
+    prefixed[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::memcpy(prefixed + 1, name.data(), prefixed[0]);
+    return CCommander::ObeyCommand(command, prefixed);
+}
+
+void CClientListView::ToggleCloseMyVideo(CClient& client) {
+    if (!client.AcceptsVidClosure())
+        return;
+    if (fRoster) {
+        // The session thread reads the flag for our announcements under the roster's lock.
+        CStMutex lock(fRoster->GetLock());
+        client.DoCloseMyVid();
+    } else {
+        client.DoCloseMyVid();
+    }
+    fModel.ClientChanged(client);
+}
+
+bool CClientListView::ObeyCommand(CommandT command, void* parameter) {
+    switch (command) {
+        case kCommandToggleVideo:
+            return true;  // no video windows in this build: the item stays disabled
+        case kCommandClientInfo:
+            return CCommander::ObeyCommand(kCommandShowInfo, nullptr);
+        case kCommandChatTarget:
+        case kCommandToggleFilter:
+            return PassWithName(command);
+        case kCommandCloseMyVideo:
+            if (CClient* client = GetSelectedClient())
+                ToggleCloseMyVideo(*client);
+            return true;
+        default:
+            return CCommander::ObeyCommand(command, parameter);
+    }
+}
+
+void CClientListView::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark,
+                                        uint16_t& mark, std::string& name) {
+    const CClient* client = GetSelectedClient();
+    switch (command) {
+        case kCommandToggleVideo:
+            enabled = false;
+            return;
+        case kCommandClientInfo:
+            enabled = true;
+            return;
+        case kCommandChatTarget:
+        case kCommandToggleFilter:
+            enabled = client != nullptr;
+            return;
+        case kCommandCloseMyVideo:
+            enabled = client && client->AcceptsVidClosure();
+            return;
+        default:
+            CCommander::FindCommandStatus(command, enabled, usesMark, mark, name);
+    }
+}
