@@ -6,7 +6,38 @@
 
 namespace {
 
-bool ParseNumber(const std::string& text, unsigned long maximum, unsigned long* value) {
+constexpr size_t kHostNameMax = 253;
+constexpr size_t kHostLabelMax = 63;
+
+bool IsHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+// Dot-separated labels (a dotted address is one too), with at most one dot at the end.
+bool IsHostName(const std::string& name) {
+    if (name.empty() || name.size() > kHostNameMax)
+        return false;
+    size_t label = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '.') {
+            if (label == 0)
+                return false;
+            label = 0;
+        } else if (!IsHostCharacter(name[i]) || ++label > kHostLabelMax) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+bool ParseDecimal(const std::string& text, unsigned long maximum, unsigned long* value) {
     if (text.empty())
         return false;
     const char* end = text.data() + text.size();
@@ -14,20 +45,45 @@ bool ParseNumber(const std::string& text, unsigned long maximum, unsigned long* 
     return error == std::errc() && at == end && *value <= maximum;
 }
 
-}  // namespace
+EAddressProblem ReadHostPort(const std::string& text, std::string* host, uint16_t* port) {
+    std::string name = text;
+    uint16_t number = *port;
+    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        unsigned long value = 0;
+        if (!ParseDecimal(text.substr(colon + 1), 65535, &value) || value == 0)
+            return EAddressProblem::kBadPort;
+        name = text.substr(0, colon);
+        number = static_cast<uint16_t>(value);
+    }
+    if (name.empty())
+        return EAddressProblem::kNoHost;
+    if (!IsHostName(name))
+        return EAddressProblem::kBadHost;
+    *host = name;
+    *port = number;
+    return EAddressProblem::kNone;
+}
+
+std::string AddressProblemText(EAddressProblem problem, const std::string& text) {
+    const size_t colon = text.rfind(':');
+    switch (problem) {
+        case EAddressProblem::kNone:
+            break;
+        case EAddressProblem::kNoHost:
+            return "no host is named";
+        case EAddressProblem::kBadHost:
+            return "the host " + Quoted(text.substr(0, colon)) +
+                   " is not a host name (letters, digits, '-' and '_' between dots) or a "
+                   "dotted address";
+        case EAddressProblem::kBadPort:
+            return "the port " + Quoted(text.substr(colon + 1)) +
+                   " is not a number from 1 to 65535";
+    }
+    return {};
+}
 
 bool SplitHostPort(const std::string& text, std::string* host, uint16_t* port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        *host = text;
-        return true;
-    }
-    unsigned long number = 0;
-    if (!ParseNumber(text.substr(colon + 1), 65535, &number) || number == 0)
-        return false;
-    *host = text.substr(0, colon);
-    *port = static_cast<uint16_t>(number);
-    return true;
+    return ReadHostPort(text, host, port) == EAddressProblem::kNone;
 }
 
 app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
@@ -40,17 +96,26 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             continue;
         }
+        if (!argument.empty() && argument.front() != '-') {
+            // The link is checked when it is opened, where a bad one can be told in a window.
+            if (!options.link.empty())
+                return {std::nullopt, "one link at most, not also '" + argument + "'"};
+            options.link = argument;
+            continue;
+        }
         if (argument != "--connect" && argument != "--conference" && argument != "--nickname")
             return {std::nullopt, "unknown argument '" + argument + "'"};
         if (i + 1 >= arguments.size())
             return {std::nullopt, argument + " needs a value"};
         const std::string& value = arguments[++i];
         if (argument == "--connect") {
-            if (!SplitHostPort(value, &options.host, &options.port) || options.host.empty())
-                return {std::nullopt, "--connect wants HOST or HOST:PORT, not '" + value + "'"};
+            const EAddressProblem problem = ReadHostPort(value, &options.host, &options.port);
+            if (problem != EAddressProblem::kNone)
+                return {std::nullopt, "--connect wants HOST or HOST:PORT, not '" + value +
+                                          "': " + AddressProblemText(problem, value)};
         } else if (argument == "--conference") {
             unsigned long id = 0;
-            if (!ParseNumber(value, 65535, &id))
+            if (!ParseDecimal(value, 65535, &id))
                 return {std::nullopt,
                         "--conference wants a number from 0 to 65535, not '" + value + "'"};
             options.conferenceId = static_cast<uint16_t>(id);
@@ -62,13 +127,20 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
             hasNickname = true;
         }
     }
-    if (options.host.empty() && (hasConference || hasNickname) && !options.help)
-        return {std::nullopt, "--conference and --nickname go with --connect"};
+    if (options.help)
+        return {options, {}};
+    if (!options.link.empty() && !options.host.empty())
+        return {std::nullopt, "a link and --connect do not go together"};
+    if (!options.link.empty() && hasConference)
+        return {std::nullopt, "--conference does not go with a link: the link names it"};
+    if (options.host.empty() && options.link.empty() && (hasConference || hasNickname))
+        return {std::nullopt, "--conference and --nickname go with --connect or a link"};
     return {options, {}};
 }
 
 std::string AppUsage() {
-    return "Usage: zorvi [--connect HOST[:PORT] [--conference ID] [--nickname NAME]]\n"
+    return "Usage: zorvi [--connect HOST[:PORT] [--conference ID]] [--nickname NAME]\n"
+           "       zorvi [--nickname NAME] korvana://HOST[:PORT][/CONFERENCE]\n"
            "\n"
            "A conference client for Korvana reflectors.\n"
            "\n"
@@ -78,6 +150,13 @@ std::string AppUsage() {
            "  --nickname NAME        the name to join with (at most 19 characters;\n"
            "                         default: the one in the main window)\n"
            "  --help                 show this text\n"
+           "\n"
+           "A korvana:// link joins that reflector's conference (default 0) the same way;\n"
+           "the desktop passes the links a browser opens. A bad link is told in the window\n"
+           "and changes nothing.\n"
+           "\n"
+           "One Zorvi runs per settings folder: a second start hands its link (or\n"
+           "--connect) to the running one, which comes to the front and joins, and ends.\n"
            "\n"
            "Settings live in $XDG_CONFIG_HOME/zorvi, diagnostics in $XDG_STATE_HOME/zorvi.\n";
 }

@@ -1,6 +1,7 @@
 #include "app/CAppearanceApp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
@@ -27,8 +29,10 @@
 #include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CMenuCommands.h"
+#include "framework/CWindow.h"
 #include "framework/CWindowRegistry.h"
 #include "framework/FourCharCode.h"
+#include "framework/LListener.h"
 #include "framework/PaneID.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
@@ -64,6 +68,55 @@ void AddMenuBar(QWidget* window, CMenuCommands& commands) {
         layout->setMenuBar(BuildMenuBar(commands));
 }
 
+// One of the program's windows on screen (minimised counts). Dialogs and notices keep
+// nothing: they go with the program.
+bool AnyWindowShown() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<CWindow*>(window) && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Hears every window close (the long-lived windows only hide, so Qt's own last-window quit
+// never fires) and calls `lastClosed` once none is left on screen.
+class CLastWindowWatch : public QObject {
+public:
+    explicit CLastWindowWatch(std::function<void()> lastClosed)
+        : fLastClosed(std::move(lastClosed)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            // Looked at once the close is done: the window may refuse it or only hide.
+            QTimer::singleShot(0, this, [this] {
+                if (!AnyWindowShown())
+                    fLastClosed();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fLastClosed;
+};
+
+// A notice that waits for nobody: OK or closing it takes it away.
+class CPassingNotice final : public CMessageDialog, private LListener {
+public:
+    explicit CPassingNotice(CCommander* superCommander) : CMessageDialog(superCommander) {
+        AddListener(this);
+    }
+
+private:
+    void ListenToMessage(MessageT message, intptr_t) override {
+        if (message == kMessageOK || message == kMessageCancel)
+            deleteLater();
+    }
+};
+
 }  // namespace
 
 CAppearanceApp::CAppearanceApp(CRepeaterLoop& repeaters, CPrefBlock& preferences,
@@ -82,6 +135,7 @@ CAppearanceApp::~CAppearanceApp() {
     CloseParticipantWindows();
     fMainWind.reset();
     fConference.reset();
+    delete fLinkNotice.data();
 }
 
 CChatWind* CAppearanceApp::GetChatWind() const {
@@ -126,13 +180,57 @@ void CAppearanceApp::Initialize() {
     CVersionCheck::StartChecking(fPreferences.GetUpdateCheck(), versionUrl,
                                  [this](uint32_t latest) { OfferNewerVersion(latest); });
 
-    if (!fOptions.host.empty()) {
-        // Once the loop runs, so the windows are up while the connection starts.
-        QTimer::singleShot(0, fMainWind.get(), [this] {
-            fMainWind->ConnectTo(fOptions.host, fOptions.port, fOptions.conferenceId,
-                                 fOptions.nickname);
-        });
+    if (const std::string link = StartLink(fOptions); !link.empty())
+        OpenLink(link, fOptions.nickname);
+    fLastWindowWatch = std::make_unique<CLastWindowWatch>([this] { SendQuitRequest(); });
+}
+
+std::string CAppearanceApp::OpenLink(const std::string& link, const std::string& nicknameUtf8) {
+    if (!fMainWind)
+        return "Zorvi is quitting: start it again in a moment.";
+    ShowAndSelect(fMainWind.get());
+    MakeMeTheFrontProcess();
+    if (link.empty())
+        return {};
+    const link_parse_t parsed = ParseKorvanaLink(link);
+    if (!parsed.link) {
+        std::fprintf(stderr, "zorvi: %s\n", parsed.error.c_str());
+        std::fflush(stderr);
+        ShowLinkNotice(QString::fromStdString(parsed.error));
+        return parsed.error;
     }
+    // Once the loop runs: the caller has its answer, and the windows are up while the
+    // connection starts.
+    QTimer::singleShot(0, fMainWind.get(), [this, target = *parsed.link, nicknameUtf8] {
+        JoinLink(target, nicknameUtf8);
+    });
+    return {};
+}
+
+void CAppearanceApp::JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8) {
+    CConference& core = fConference->Core();
+    if (core.IsStarting()) {
+        // The attempt in progress turns the loop itself: let it give up first.
+        core.Cancel();
+        QTimer::singleShot(kQuitRetryMs, fMainWind.get(),
+                           [this, link, nicknameUtf8] { JoinLink(link, nicknameUtf8); });
+        return;
+    }
+    std::fprintf(stderr, "zorvi: joining %s\n", KorvanaLinkText(link).c_str());
+    std::fflush(stderr);
+    core.Close(EConferenceEnd::kClosedByUser);  // the link's conference takes its place
+    fMainWind->ConnectTo(link.host, link.port, link.conferenceId, nicknameUtf8);
+}
+
+void CAppearanceApp::ShowLinkNotice(const QString& text) {
+    if (!fLinkNotice) {
+        fLinkNotice = new CPassingNotice(this);
+        fLinkNotice->setObjectName(QStringLiteral("LinkNotice"));
+    }
+    fLinkNotice->SetUtf8Message(QStringLiteral("Zorvi"), text);
+    fLinkNotice->show();
+    fLinkNotice->raise();
+    fLinkNotice->activateWindow();
 }
 
 void CAppearanceApp::OfferNewerVersion(uint32_t latest) {
@@ -334,6 +432,8 @@ void CAppearanceApp::DoPreferences() {
 }
 
 void CAppearanceApp::DoQuit() {
+    fLastWindowWatch.reset();  // the windows go now, and quitting is under way
+    delete fLinkNotice.data();
     // A connection attempt turns the loop itself: let it give up first, then quit.
     if (fConference->Core().IsStarting()) {
         fConference->Core().Cancel();

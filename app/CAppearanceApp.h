@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <memory>
+#include <string>
 
 #include "app/AppOptions.h"
+#include "app/KorvanaLink.h"
 #include "framework/CApplication.h"
 
 class CAppChat;
@@ -11,6 +14,7 @@ class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
 class CInfoWindow;
+class CMessageDialog;
 class CParticipantMenus;
 class CParticipantWindowStores;
 class CPreferences;
@@ -53,6 +57,12 @@ public:
     CAppConference& GetConference() const { return *fConference; }
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
 
+    // A korvana:// link from the command line or a later start ("" for none): the program
+    // comes to the front and, once the loop runs, leaves its conference and joins the
+    // link's. A bad link is told in a notice that waits for nobody and changes nothing; the
+    // answer is then that notice's text, else "".
+    std::string OpenLink(const std::string& link, const std::string& nicknameUtf8);
+
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                            std::string& name) override;
@@ -74,6 +84,8 @@ private:
     // Items of menu 134 that name a participant: chat with it privately (toggling).
     bool ObeyChatTargetItem(CommandT command);
     bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
+    void JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8);
+    void ShowLinkNotice(const QString& text);
 
     CPrefBlock& fPreferences;
     app_options_t fOptions;
@@ -90,4 +102,7 @@ private:
     // Direct calls answer with the main window's name and refuse through the chat's deny
     // list: they go before either.
     std::unique_ptr<CAppDirectCalls> fDirectCalls;
+    // Quits once the last window is closed: no tray icon keeps the program.
+    std::unique_ptr<QObject> fLastWindowWatch;
+    QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read
 };

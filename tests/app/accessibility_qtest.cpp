@@ -26,6 +26,7 @@
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
+#include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
@@ -204,6 +205,9 @@ std::vector<alert_case_t> Alerts() {
          QStringLiteral("The sound output device \"Built-in Audio Analog Stereo\" was not found, "
                         "and no other could be opened (Invalid device). The conference goes on "
                         "without sound.")},
+        {"bad link", 158,
+         QString::fromStdString(
+             ParseKorvanaLink("korvana://" + host.toStdString() + ":70000/12").error)},
         {"export failed", 158,
          QStringLiteral("The reflectors could not be written to /home/someone/Documents/a folder "
                         "with a long name/reflectors.txt: Permission denied")},
