@@ -284,7 +284,7 @@ void CReflectWind::FindCommandStatus(CommandT command, bool& enabled, bool& uses
 
 // Connecting --------------------------------------------------------------------------------
 
-void CReflectWind::DoConnection() {
+void CReflectWind::DoConnection(bool conferenceNamed) {
     if (fCore.HasSession())
         return;
     if (!UpdateReflector())
@@ -298,7 +298,7 @@ void CReflectWind::DoConnection() {
         nickname.resize(kNicknameMax);
     if (CheckNickName(nickname))
         return;
-    StartConnection(record, nickname, fQuickConnect->isChecked());
+    StartConnection(record, nickname, conferenceNamed || fQuickConnect->isChecked());
 }
 
 void CReflectWind::ConnectTo(const std::string& host, uint16_t port, uint16_t conferenceId,
@@ -319,7 +319,8 @@ void CReflectWind::ConnectTo(const std::string& host, uint16_t port, uint16_t co
     fConference->setText(QString::number(conferenceId));
     if (!nicknameUtf8.empty())
         fNickname->setText(QString::fromStdString(nicknameUtf8));
-    DoConnection();
+    // A link or the command line names the conference: nothing to choose.
+    DoConnection(true);
 }
 
 bool CReflectWind::StartConnection(reflector_t record, const std::string& nickname, bool quick) {

@@ -50,7 +50,9 @@ public:
     ~CReflectWind() override;
 
     // Connection.
-    void DoConnection();
+    // `conferenceNamed`: the conference was given (a link, the command line), so the
+    // reflector's list is not offered whatever Quick connect says.
+    void DoConnection(bool conferenceNamed = false);
     // Joins `host` (with `port`) in conference `conferenceId` as `nicknameUtf8` (the field's
     // name when empty), through a directory entry named after the host.
     void ConnectTo(const std::string& host, uint16_t port, uint16_t conferenceId,

@@ -149,6 +149,29 @@ private slots:
         app.Quit();
     }
 
+    // A link or --connect names the conference: the list is not offered, Quick connect or not.
+    void aNamedConferenceIsJoinedWithoutTheList() {
+        CPeerProcess reflector;
+        const int port = StartReflector(reflector, {"conference 12 Main room"});
+        QVERIFY(port > 0);
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        bool offered = false;
+        CPoller watcher([&offered] {
+            if (CConfID* dialog = VisibleConferenceDialog()) {
+                offered = true;
+                Pane<QPushButton>(dialog, "CNCL")->click();
+            }
+            return false;
+        });
+        Pane<QCheckBox>(app.GetMainWind(), "QUIK")->setChecked(false);
+        app.GetMainWind()->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 5, "tester");
+        QVERIFY(!offered);
+        QVERIFY(app.GetMainWind()->IsConnected());
+        QCOMPARE(app.GetMainWind()->GetConnection()->GetConferenceId(), 5);
+        app.Quit();
+    }
+
     void cancellingTheDialogCancelsTheConnection() {
         CPeerProcess reflector;
         const int port = StartReflector(reflector, {"conference 12 Main room"});
