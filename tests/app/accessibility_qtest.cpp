@@ -22,8 +22,10 @@
 #include "app/CAboutBox.h"
 #include "app/CAddressMismatchDialog.h"
 #include "app/CAppChat.h"
+#include "app/CConfID.h"
 #include "app/CConnectDialog.h"
 #include "app/CImportDialog.h"
+#include "app/CIncomingCallDialog.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
@@ -38,6 +40,8 @@
 #include "foundation/ResourceStrings.h"
 #include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
+#include "participants/ui/CClientListWind.h"
+#include "participants/ui/CInfoWindow.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/AccessibilityChecks.h"
 
@@ -155,6 +159,10 @@ std::vector<window_case_t> Windows() {
         {"newer version", Dialog(CAppearanceApp::kNewerVersionDialogID,
                                  Message(QStringLiteral("A newer version of Zorvi is available."),
                                          QStringLiteral("&Download"), QStringLiteral("&Later")))},
+        {"participant list", [](TestApp& app) { return Shown(app.GetClientListWind()); }},
+        {"participant info", [](TestApp& app) { return Shown(app.GetInfoWind()); }},
+        {"choose a conference", Dialog(CConfID::kDialogID)},
+        {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
     };
 }
 

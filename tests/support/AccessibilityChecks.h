@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
@@ -191,8 +192,22 @@ inline QStringList TabCycleProblems(QWidget* window) {
     }
     if (QApplication::focusWidget() != stops.first())
         problems.append(QStringLiteral("Tab never comes back to ") + NameOf(stops.first()));
+    // Tab enters a group of exclusive radio buttons once, at its checked button; the arrow
+    // keys move within it. A group counts as reached when one of its buttons was.
+    const auto radioGroupReached = [&reached](QWidget* stop) {
+        auto* radio = qobject_cast<QRadioButton*>(stop);
+        if (!radio || !radio->autoExclusive())
+            return false;
+        for (QWidget* other : reached) {
+            auto* sibling = qobject_cast<QRadioButton*>(other);
+            if (sibling && sibling->autoExclusive() &&
+                sibling->parentWidget() == radio->parentWidget())
+                return true;
+        }
+        return false;
+    };
     for (QWidget* stop : stops) {
-        if (!reached.contains(stop))
+        if (!reached.contains(stop) && !radioGroupReached(stop))
             problems.append(QStringLiteral("Tab never reaches ") + NameOf(stop));
     }
     return problems;
