@@ -291,13 +291,17 @@ void CAppearanceApp::CloseParticipantWindows() {
     }
 }
 
-bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
+std::optional<std::string> CAppearanceApp::ChatTargetItemName(CommandT command) const {
     ResIDT menuID = 0;
     int16_t item = 0;
     if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
         menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
-        return false;
-    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+        return std::nullopt;
+    return fParticipantMenus->NameAt(item);
+}
+
+bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
+    const std::optional<std::string> name = ChatTargetItemName(command);
     if (!name)
         return false;
     unsigned char prefixed[256] = {uint8_t(std::min<size_t>(name->size(), 255))};
@@ -307,12 +311,7 @@ bool CAppearanceApp::ObeyChatTargetItem(CommandT command) {
 
 bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark,
                                               uint16_t& mark) {
-    ResIDT menuID = 0;
-    int16_t item = 0;
-    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
-        menuID != CParticipantMenus::kChatTargetMenuID || !fParticipantMenus || !fChat)
-        return false;
-    const std::optional<std::string> name = fParticipantMenus->NameAt(item);
+    const std::optional<std::string> name = ChatTargetItemName(command);
     if (!name)
         return false;
     enabled = true;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
@@ -81,6 +82,8 @@ private:
     void ShowAndSelect(QWidget* window);
     void MakeParticipantWindows();
     void CloseParticipantWindows();
+    // The participant a synthetic command of menu 134 names, if it is one.
+    std::optional<std::string> ChatTargetItemName(CommandT command) const;
     // Items of menu 134 that name a participant: chat with it privately (toggling).
     bool ObeyChatTargetItem(CommandT command);
     bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QApplication>
+#include <QObject>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,3 +68,29 @@ inline CAppAudio::BackendFactory MemorySpeakers(std::vector<std::string> names,
         return made;
     };
 }
+
+// The first visible top-level window of that class, if any.
+template <class T>
+T* VisibleTopLevel() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// Runs `step` every 20 ms while a command turns the loop itself, until it answers true.
+class CPoller : public QObject {
+public:
+    explicit CPoller(std::function<bool()> step) : fStep(std::move(step)) {
+        connect(&fTimer, &QTimer::timeout, this, [this] {
+            if (fStep())
+                fTimer.stop();
+        });
+        fTimer.start(20);
+    }
+
+private:
+    std::function<bool()> fStep;
+    QTimer fTimer;
+};

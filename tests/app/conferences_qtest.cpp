@@ -28,28 +28,8 @@ namespace {
 constexpr int kEventMs = 10'000;
 
 CConfID* VisibleConferenceDialog() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<CConfID*>(window); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return VisibleTopLevel<CConfID>();
 }
-
-// Runs `step` every 20 ms while the connection turns the loop itself, until it answers true.
-class CPoller : public QObject {
-public:
-    explicit CPoller(std::function<bool()> step) : fStep(std::move(step)) {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            if (fStep())
-                fTimer.stop();
-        });
-        fTimer.start(20);
-    }
-
-private:
-    std::function<bool()> fStep;
-    QTimer fTimer;
-};
 
 }  // namespace
 

@@ -37,28 +37,8 @@ constexpr int kEventMs = 10'000;
 constexpr int kListenMs = 15'000;  // the listener starts 9 s after the last session
 
 CIncomingCallDialog* VisibleCallDialog() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<CIncomingCallDialog*>(window);
-            dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return VisibleTopLevel<CIncomingCallDialog>();
 }
-
-class CPoller : public QObject {
-public:
-    explicit CPoller(std::function<bool()> step) : fStep(std::move(step)) {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            if (fStep())
-                fTimer.stop();
-        });
-        fTimer.start(20);
-    }
-
-private:
-    std::function<bool()> fStep;
-    QTimer fTimer;
-};
 
 // Answers the next call dialog with `button`, after `edit` has seen it.
 std::unique_ptr<CPoller> AnswerWith(const char* button,

@@ -67,11 +67,7 @@ bool CommandEnabled(CCommander& commander, CommandT command) {
 
 // The visible message dialog of that number's kind, if any.
 CMessageDialog* VisibleMessageDialog() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<CMessageDialog*>(window); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return VisibleTopLevel<CMessageDialog>();
 }
 
 // Answers the next notice (a modal dialog the window waits on) with OK, keeping its text.
@@ -92,22 +88,6 @@ public:
 
 private:
     QString* fText;
-    QTimer fTimer;
-};
-
-// Runs `step` every 20 ms while a command turns the loop itself, until it answers true.
-class CPoller : public QObject {
-public:
-    explicit CPoller(std::function<bool()> step) : fStep(std::move(step)) {
-        connect(&fTimer, &QTimer::timeout, this, [this] {
-            if (fStep())
-                fTimer.stop();
-        });
-        fTimer.start(20);
-    }
-
-private:
-    std::function<bool()> fStep;
     QTimer fTimer;
 };
 
@@ -139,15 +119,6 @@ uint16_t ClosedPort(const std::string& address) {
     getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
     close(s);
     return ntohs(bound.sin_port);
-}
-
-template <class T>
-T* VisibleTopLevel() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
 }
 
 }  // namespace
