@@ -165,6 +165,7 @@ QWidget* CInfoWindow::BuildPanel(EPanel panel) {
             AddField(form, "RxEC", tr("Receive errors:"));
             AddField(form, "TxEC", tr("Send errors:"));
             AddField(form, "DROP", tr("Participants refused at the limit:"));
+            AddField(form, "VDRP", tr("Video frames dropped under load:"));
             break;
         case kPanelReception:
             SetPaneID(page, FourCC("1503"));
@@ -374,13 +375,14 @@ void CInfoWindow::ShowConnStats(const conn_stats_t& stats, int64_t nowMs) {
     SetText("RxEC", Count(stats.counters.recvErrors));
     SetText("TxEC", Count(stats.counters.sendErrors));
     SetText("DROP", Count(int64_t(stats.refusedParticipants)));
+    SetText("VDRP", Count(stats.counters.droppedFrames));
 }
 
 void CInfoWindow::ClearConnStats() {
     fLastCounters = {};
     fHaveCounters = false;
     for (const char* id : {"CONN", "CADD", "LOCL", "INPQ", "OUTQ", "RTTM", "RxER", "TxER", "CRTT",
-                           "CRQT", "RxRT", "TxRT", "RxPS", "TxPS", "RxEC", "TxEC", "DROP"}) {
+                           "CRQT", "RxRT", "TxRT", "RxPS", "TxPS", "RxEC", "TxEC", "DROP", "VDRP"}) {
         if (QLabel* label = FindPaneByID<QLabel>(this, FourCharCodeFromText(id)))
             label->clear();
     }

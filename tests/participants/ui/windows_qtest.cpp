@@ -472,6 +472,7 @@ private slots:
         stats.counters.recvBytes = 1000;
         stats.counters.recvPackets = 10;
         stats.refusedParticipants = 3;
+        stats.counters.droppedFrames = 12;
         f.info.ShowPanel(CInfoWindow::kPanelSession);
         f.info.ShowConnStats(stats, 10'000);
         stats.counters.recvBytes += 125'000;  // 1 Mbit in a second
@@ -490,6 +491,7 @@ private slots:
         f.info.ShowConnStats(stats, 15'000);
         QCOMPARE(Pane<QLabel>(&f.info, "TxRT")->text(), QStringLiteral("4.10"));
         QCOMPARE(Pane<QLabel>(&f.info, "DROP")->text(), QStringLiteral("3"));
+        QCOMPARE(Pane<QLabel>(&f.info, "VDRP")->text(), QStringLiteral("12"));
         f.info.ClearConnStats();
         QCOMPARE(Pane<QLabel>(&f.info, "CONN")->text(), QString());
     }
