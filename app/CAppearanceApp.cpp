@@ -150,10 +150,9 @@ void CAppearanceApp::Initialize() {
     AddListener(fConference.get());
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
-    RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
+    const bool chatPlaced = RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
-    const bool firstStart = !HasSavedWindowPosition(CReflectWind::kWindowID) &&
-                            !HasSavedWindowPosition(CChatWind::kWindowID);
+    const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);

@@ -407,8 +407,7 @@ void CReflectWind::ShowConnected(bool connected) {
     fDisconnect->setVisible(connected);
     // The entry in use stays while its session runs.
     fDelete->setEnabled(!connected);
-    fDelete->setToolTip(connected ? tr("Disconnect before you delete a reflector entry.")
-                                  : QString());
+    fDelete->setToolTip(connected ? DeleteWhileConnectedText() : QString());
 }
 
 bool CReflectWind::CheckNickName(std::string& name) {
@@ -580,7 +579,7 @@ bool CReflectWind::UpdateReflector() {
 
 void CReflectWind::DoDeleteRef() {
     if (fCore.HasSession()) {
-        RunNotice(tr("Disconnect before you delete a reflector entry."));
+        RunNotice(DeleteWhileConnectedText());
         return;
     }
     reflector_t record;
@@ -592,6 +591,10 @@ void CReflectWind::DoDeleteRef() {
     fDirectory.DeleteRef(record);
     fList->SelectFirstRow();
     DisplayCurrentRef();
+}
+
+QString CReflectWind::DeleteWhileConnectedText() {
+    return tr("Disconnect before you delete a reflector entry.");
 }
 
 bool CReflectWind::ConfirmDelete(const QString& name) {

@@ -77,6 +77,8 @@ public:
     void DoDeleteRef();
     // Asks before an entry is deleted; true when the user said Delete.
     bool ConfirmDelete(const QString& name);
+    // Why an entry cannot be deleted now: the button's tooltip and the Delete key's notice.
+    static QString DeleteWhileConnectedText();
     void DoSortRefList();
     void HiliteConnected(std::string_view name);
     int GetReflectorFromIndex(reflector_t* record);

@@ -31,6 +31,20 @@ struct legacy_rect_t {
     int16_t top, left, bottom, right;
 };
 
+// The window's saved place from the property list, else from the legacy record.
+bool ReadSavedPlace(ResIDT windowID, pref_rect_t* rect) {
+    if (CPref::Read(Key("Window_", windowID).c_str(), rect) == 0)
+        return true;
+    CPreferences legacy;
+    legacy_rect_t old{};
+    size_t length = sizeof(old);
+    if (legacy.Read(kPrefClassWindow, uint32_t(windowID), &old, &length) != 0 ||
+        length != sizeof(old))
+        return false;
+    *rect = {old.top, old.left, old.bottom, old.right};
+    return true;
+}
+
 QRect DesktopRect(bool* onScreen, const QRect& rect) {
     QRect desktop;
     *onScreen = false;
@@ -109,13 +123,7 @@ void SetDefaultWindowLocation(QWidget* window, ResIDT windowID) {
 
 bool HasSavedWindowPosition(ResIDT windowID) {
     pref_rect_t rect;
-    if (CPref::Read(Key("Window_", windowID).c_str(), &rect) == 0)
-        return true;
-    CPreferences legacy;
-    legacy_rect_t old{};
-    size_t length = sizeof(old);
-    return legacy.Read(kPrefClassWindow, uint32_t(windowID), &old, &length) == 0 &&
-           length == sizeof(old);
+    return ReadSavedPlace(windowID, &rect);
 }
 
 void ArrangeFirstStart(QWidget* main, QWidget* chat) {
@@ -147,17 +155,8 @@ void ArrangeFirstStart(QWidget* main, QWidget* chat) {
 
 bool RestoreWindowPosition(QWidget* window, ResIDT windowID, bool moveOnly) {
     pref_rect_t rect;
-    bool found = CPref::Read(Key("Window_", windowID).c_str(), &rect) == 0;
+    const bool found = ReadSavedPlace(windowID, &rect);
     CPreferences legacy;
-    if (!found) {
-        legacy_rect_t old{};
-        size_t length = sizeof(old);
-        if (legacy.Read(kPrefClassWindow, uint32_t(windowID), &old, &length) == 0 &&
-            length == sizeof(old)) {
-            rect = {old.top, old.left, old.bottom, old.right};
-            found = true;
-        }
-    }
     if (!found || rect.right <= rect.left || rect.bottom <= rect.top) {
         SetDefaultWindowLocation(window, windowID);
     } else {

@@ -24,6 +24,32 @@ namespace {
 
 constexpr MessageT kMsgTransparency = MessageT(FourCC("TRNS"));
 
+// The session panel's fields, in order; the same list is cleared when the session goes.
+struct session_field_t {
+    const char id[5];
+    const char* caption;
+};
+constexpr session_field_t kSessionFields[] = {
+    {"CONN", QT_TR_NOOP("Reflector:")},
+    {"CADD", QT_TR_NOOP("Reflector address:")},
+    {"LOCL", QT_TR_NOOP("Public address:")},
+    {"INPQ", QT_TR_NOOP("Input queue:")},
+    {"OUTQ", QT_TR_NOOP("Send queue:")},
+    {"RTTM", QT_TR_NOOP("Round trip (ms):")},
+    {"RxER", QT_TR_NOOP("Receive loss (%):")},
+    {"TxER", QT_TR_NOOP("Send loss (%):")},
+    {"CRTT", QT_TR_NOOP("Retransmissions sent:")},
+    {"CRQT", QT_TR_NOOP("Items requested:")},
+    {"RxRT", QT_TR_NOOP("Received (kbit/s):")},
+    {"TxRT", QT_TR_NOOP("Sent (kbit/s):")},
+    {"RxPS", QT_TR_NOOP("Datagrams received/s:")},
+    {"TxPS", QT_TR_NOOP("Datagrams sent/s:")},
+    {"RxEC", QT_TR_NOOP("Receive errors:")},
+    {"TxEC", QT_TR_NOOP("Send errors:")},
+    {"DROP", QT_TR_NOOP("Participants refused at the limit:")},
+    {"VDRP", QT_TR_NOOP("Video frames dropped under load:")},
+};
+
 QString Rate(double value) {
     return QString::number(value, 'f', 2);
 }
@@ -148,24 +174,8 @@ QWidget* CInfoWindow::BuildPanel(EPanel panel) {
             break;
         case kPanelSession:
             SetPaneID(page, FourCC("1502"));
-            AddField(form, "CONN", tr("Reflector:"));
-            AddField(form, "CADD", tr("Reflector address:"));
-            AddField(form, "LOCL", tr("Public address:"));
-            AddField(form, "INPQ", tr("Input queue:"));
-            AddField(form, "OUTQ", tr("Send queue:"));
-            AddField(form, "RTTM", tr("Round trip (ms):"));
-            AddField(form, "RxER", tr("Receive loss (%):"));
-            AddField(form, "TxER", tr("Send loss (%):"));
-            AddField(form, "CRTT", tr("Retransmissions sent:"));
-            AddField(form, "CRQT", tr("Items requested:"));
-            AddField(form, "RxRT", tr("Received (kbit/s):"));
-            AddField(form, "TxRT", tr("Sent (kbit/s):"));
-            AddField(form, "RxPS", tr("Datagrams received/s:"));
-            AddField(form, "TxPS", tr("Datagrams sent/s:"));
-            AddField(form, "RxEC", tr("Receive errors:"));
-            AddField(form, "TxEC", tr("Send errors:"));
-            AddField(form, "DROP", tr("Participants refused at the limit:"));
-            AddField(form, "VDRP", tr("Video frames dropped under load:"));
+            for (const session_field_t& field : kSessionFields)
+                AddField(form, field.id, tr(field.caption));
             break;
         case kPanelReception:
             SetPaneID(page, FourCC("1503"));
@@ -381,9 +391,8 @@ void CInfoWindow::ShowConnStats(const conn_stats_t& stats, int64_t nowMs) {
 void CInfoWindow::ClearConnStats() {
     fLastCounters = {};
     fHaveCounters = false;
-    for (const char* id : {"CONN", "CADD", "LOCL", "INPQ", "OUTQ", "RTTM", "RxER", "TxER", "CRTT",
-                           "CRQT", "RxRT", "TxRT", "RxPS", "TxPS", "RxEC", "TxEC", "DROP", "VDRP"}) {
-        if (QLabel* label = FindPaneByID<QLabel>(this, FourCharCodeFromText(id)))
+    for (const session_field_t& field : kSessionFields) {
+        if (QLabel* label = FindPaneByID<QLabel>(this, FourCC(field.id)))
             label->clear();
     }
 }

@@ -1,10 +1,7 @@
 // The application offscreen: the first start, the commands that need a connection, and
 // connecting from the main window to the test reflector over loopback.
-#include <arpa/inet.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,19 +103,6 @@ bool InOrder(const QString& text, const QStringList& parts) {
         from += part.size();
     }
     return true;
-}
-
-// A loopback port nothing listens on: taken, then given back.
-uint16_t ClosedPort(const std::string& address) {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bound{};
-    bound.sin_family = AF_INET;
-    inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
-    socklen_t length = sizeof bound;
-    bind(s, reinterpret_cast<sockaddr*>(&bound), sizeof bound);
-    getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
-    close(s);
-    return ntohs(bound.sin_port);
 }
 
 }  // namespace
@@ -357,7 +341,7 @@ private slots:
              QStringLiteral("did not answer within 2 seconds")},
             {"nothing on the port", false,
              QString::fromStdString(UniqueLoopbackAddress(1)) + ":" +
-                 QString::number(ClosedPort(UniqueLoopbackAddress(1))),
+                 QString::number(FreeLoopbackPort(SOCK_DGRAM, UniqueLoopbackAddress(1).c_str())),
              QStringLiteral("nothing listens on that port")},
         };
 

@@ -14,12 +14,12 @@
 
 #include "foundation/ChildProcess.h"
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-inline int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A port on a loopback address (TCP unless `type` says otherwise) that was free a moment ago.
+inline int FreeLoopbackPort(int type = SOCK_STREAM, const char* host = "127.0.0.1") {
+    const int fd = socket(AF_INET, type, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host, &address.sin_addr);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     socklen_t length = sizeof(address);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

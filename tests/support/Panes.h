@@ -15,12 +15,10 @@ T* Pane(QWidget* window, const char (&id)[5]) {
     return pane;
 }
 
-// The same for an ID held in a table of cases (four characters).
+// The same for an ID held in a table of cases.
 template <class T>
 T* PaneNamed(QWidget* window, const char* id) {
-    const uint32_t code = uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
-                          uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
-    T* pane = FindPaneByID<T>(window, code);
+    T* pane = FindPaneByID<T>(window, FourCharCodeFromText(id));
     if (!pane)
         qFatal("no pane %s", id);
     return pane;
