@@ -45,10 +45,3 @@ std::optional<rtp_packet_t> ParseRtpPacket(std::span<const uint8_t> datagram) {
         return std::nullopt;
     return packet;
 }
-
-std::optional<rtp_route_t> PeekRtpRoute(std::span<const uint8_t> datagram) {
-    if (datagram.size() < kRtpFixedHeaderSize)
-        return std::nullopt;
-    const uint8_t* p = datagram.data();
-    return rtp_route_t{uint8_t(p[0] >> 6), uint8_t(p[1] & 0x7F), wire::GetU32(p + 8)};
-}

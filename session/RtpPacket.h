@@ -37,15 +37,6 @@ struct rtp_packet_t {
 ERtpError ParseRtpPacket(std::span<const uint8_t> datagram, rtp_packet_t* packet);
 std::optional<rtp_packet_t> ParseRtpPacket(std::span<const uint8_t> datagram);
 
-// The payload type and source of a datagram that has at least the fixed header (any version),
-// for routing on the session thread before anything else is read; nothing when shorter.
-struct rtp_route_t {
-    uint8_t version = 0;
-    uint8_t payloadType = 0;
-    uint32_t ssrc = 0;
-};
-std::optional<rtp_route_t> PeekRtpRoute(std::span<const uint8_t> datagram);
-
 // RTP sequence numbers wrap at 65536: `a` follows `b` when it is less than half the number
 // space ahead of it (serial number arithmetic, RFC 1982).
 inline bool RtpSeqAfter(uint16_t a, uint16_t b) {

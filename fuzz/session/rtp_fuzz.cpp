@@ -18,6 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint8_t byte : packet.payload)
             sink = sink ^ byte;
     }
-    PeekRtpRoute(datagram);
     return 0;
 }

@@ -90,15 +90,6 @@ TEST(RtpPacket, FieldsAndPayloadBounds) {
     }
 }
 
-TEST(RtpPacket, RouteNeedsOnlyTheFixedHeader) {
-    EXPECT_FALSE(PeekRtpRoute(std::vector<uint8_t>(11, 0x80)).has_value());
-    const auto route = PeekRtpRoute(Rtp(0x4F, 0xE5, {}));  // version 1, 15 CSRCs missing
-    ASSERT_TRUE(route.has_value());
-    EXPECT_EQ(route->version, 1);
-    EXPECT_EQ(route->payloadType, 101);
-    EXPECT_EQ(route->ssrc, 0xCAFEBABEu);
-}
-
 TEST(RtpSequence, SerialArithmeticAcrossTheWrap) {
     struct Case {
         uint16_t a, b;
