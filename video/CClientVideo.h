@@ -56,6 +56,8 @@ public:
     void SetColorData(const uint8_t* block, size_t length);
     // Delivers one complete frame.
     void DoVideo(const uint8_t* frame, size_t size);
+    // Datagrams and frames lost on a path other than the reflector's own video datagrams.
+    void CountLoss(uint32_t lostDatagrams, uint32_t droppedFrames);
     void SetupVideo();
     void CleanupGraphics();
     void CleanFrameBuffer();
