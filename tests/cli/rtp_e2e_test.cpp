@@ -2,10 +2,14 @@
 // the RTP of an independent sender (the ffmpeg command line, from the loopback address the
 // reflector names as a fake participant's) to it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "audio/CWaveFile.h"
+#include "tests/audio/g723/SegmentalSnr.h"
 #include "tests/cli/VideoCompare.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempFolder.h"
@@ -186,6 +190,79 @@ TEST_F(RtpEndToEnd, RecordsSayWeTakeRtpOnlyWhenAskedTo) {
     ASSERT_FALSE(
         reflector.WaitFor({"\"record-flags\"", "\"capabilities\": 132, \"level\": 41"}, kJoinMs)
             .empty());
+}
+
+// Runs a program to the end without a shell; true when it exited with 0.
+bool RunTool(const std::vector<std::string>& arguments) {
+    CPeerProcess tool;
+    if (!tool.Start(arguments.front(), {arguments.begin() + 1, arguments.end()}))
+        return false;
+    tool.CloseInput();
+    return tool.WaitForExit(60'000) == 0;
+}
+
+std::vector<int16_t> Samples(const std::string& path) {
+    wave_t wave;
+    return ReadWaveFile(path, &wave) == 0 ? wave.samples : std::vector<int16_t>{};
+}
+
+TEST_F(RtpEndToEnd, G7231FramesFromASmallSenderAreDecodedAndRecorded) {
+    if (access("/usr/bin/espeak-ng", X_OK) != 0 || access("/usr/bin/sox", X_OK) != 0)
+        GTEST_SKIP() << "espeak-ng and sox make the speech; one of them is missing";
+    TempFolder folder;
+    // Speech at 8 kHz, its G.723.1 frames at 6.3 kbit/s, and what an independent decoder
+    // makes of those frames.
+    ASSERT_TRUE(RunTool({"/usr/bin/espeak-ng", "-w", folder.File("speech22.wav"),
+                         "Speech over RTP reaches the recording. One, two, three, four."}));
+    ASSERT_TRUE(RunTool({"/usr/bin/sox", "-D", folder.File("speech22.wav"), "-r", "8000", "-b",
+                         "16", "-c", "1", folder.File("speech.wav")}));
+    ASSERT_TRUE(RunTool({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-i",
+                         folder.File("speech.wav"), "-c:a", "g723_1", "-b:a", "6300", "-f",
+                         "g723_1", folder.File("speech.tco")}));
+    ASSERT_TRUE(RunTool({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "g723_1", "-i",
+                         folder.File("speech.tco"), "-ar", "8000", "-ac", "1",
+                         folder.File("reference.wav")}));
+
+    bob = StartCliClient(port, "bob", 3, {"--rtp", "--record-audio", folder.File("heard")});
+    ASSERT_FALSE(reflector.WaitFor({"\"rtp-opened\"", UniqueLoopbackAddress(3)}, kJoinMs).empty());
+    reflector.WriteLine("participant " + sender + " carol");
+    reflector.WriteLine("rtp-source " + sender + " 0x5150 4");
+    reflector.WriteLine("rtp-sender " + sender);
+    ASSERT_FALSE(bob->WaitFor({"participant-joined", "\"carol\""}, kJoinMs).empty());
+
+    // Three frames a datagram, numbered across the wrap.
+    CPeerProcess talker;
+    ASSERT_TRUE(talker.Start(
+        "/usr/bin/env", {"python3", SourcePath("tests/peers/rtp_audio_sender.py"), "--from", sender,
+                         "--to", UniqueLoopbackAddress(1) + ":24032", "--ssrc", "0x5150", "--seq",
+                         "65530", "--frames", "3", folder.File("speech.tco")}));
+    const std::string sent = talker.WaitFor({"\"sent\""}, 60'000);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(talker.WaitForExit(kEventMs), 0);
+    const long datagrams = Field(sent, "datagrams");
+    EXPECT_GT(datagrams, 6);
+    const std::string heard = bob->WaitFor({"\"audio\"", "\"carol\"", "\"stopped\"",
+                                            "\"datagrams\":" + std::to_string(datagrams) + ","},
+                                           kJoinMs);
+    ASSERT_FALSE(heard.empty());
+    bob->WriteLine("quit");
+    EXPECT_EQ(bob->WaitForExit(kEventMs), 0);
+
+    const std::vector<int16_t> speech = Samples(folder.File("speech.wav"));
+    const std::vector<int16_t> reference = Samples(folder.File("reference.wav"));
+    const std::vector<int16_t> recording = Samples(folder.File("heard/carol.wav"));
+    ASSERT_FALSE(speech.empty());
+    ASSERT_FALSE(reference.empty());
+    EXPECT_GE(recording.size() + 240, speech.size());
+    const zorvi::test::SnrResult source = zorvi::test::SegmentalSnr(speech, recording, 800);
+    const zorvi::test::SnrResult independent = zorvi::test::SegmentalSnr(reference, recording, 800);
+    std::printf(
+        "G.723.1 over RTP: segmental SNR %.1f dB against the source (delay %d samples), "
+        "%.1f dB against ffmpeg's decoding of the same frames\n",
+        source.segmentalSnr, source.delay, independent.segmentalSnr);
+    RecordProperty("segmental_snr_db", std::to_string(source.segmentalSnr));
+    EXPECT_GE(source.segmentalSnr, 7.0);
+    EXPECT_GE(independent.segmentalSnr, 12.0);
 }
 
 }  // namespace
