@@ -75,8 +75,10 @@ int setup_rtp(uint32_t address, uint16_t port, uint16_t conferenceId, uint32_t b
     const control_wait_t wait{idle, argument, kReadStallMs};
     const int registered = RegisterForRtp(*stream, conferenceId, wait);
     if (registered != 0) {
+        // The end is said but its reply not awaited: a reflector that stopped answering would
+        // hold back our first record for longer still.
         if (registered == -1)
-            setup_rtp_finish(*stream, wait);
+            stream->Write(EncodeControlMessage(kControlEnd));
         close(fd);
         return -1;
     }

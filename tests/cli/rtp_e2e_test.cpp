@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -190,6 +191,29 @@ TEST_F(RtpEndToEnd, RecordsSayWeTakeRtpOnlyWhenAskedTo) {
     ASSERT_FALSE(
         reflector.WaitFor({"\"record-flags\"", "\"capabilities\": 132, \"level\": 41"}, kJoinMs)
             .empty());
+}
+
+TEST_F(RtpEndToEnd, AReflectorThatNeverAnswersHoldsTheFirstRecordBackAboutFiveSeconds) {
+    reflector.WriteLine("control-silent");
+    ASSERT_FALSE(reflector.WaitFor({"\"ok\"", "control-silent"}, kEventMs).empty());
+    bob = StartCliClient(port, "bob", 3, {"--rtp", "--timeout", "20"});
+    ASSERT_FALSE(reflector.WaitFor({"\"control-message\"", "\"type\": 2"}, kJoinMs).empty());
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string first =
+        reflector.WaitFor({"\"record-flags\"", UniqueLoopbackAddress(3)}, kJoinMs);
+    ASSERT_FALSE(first.empty());
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("first record %.2f s after the unanswered opening\n", waited);
+    EXPECT_GT(waited, 4.0);
+    EXPECT_LT(waited, 6.5);
+    // Registration is not retried, RTP is not opened, but our records say we take it.
+    ASSERT_FALSE(bob->WaitFor({"\"connected\""}, kJoinMs).empty());
+    EXPECT_FALSE(
+        reflector.WaitFor({"\"record-flags\"", "\"capabilities\": 132, \"level\": 41"}, kJoinMs)
+            .empty());
+    EXPECT_EQ(reflector.Count({"\"rtp-opened\""}), 0);
+    EXPECT_EQ(reflector.Count({"\"type\": 48"}), 0);
 }
 
 // Runs a program to the end without a shell; true when it exited with 0.

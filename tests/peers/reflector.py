@@ -49,6 +49,7 @@ the address a test named are relayed to every client that opened its path:
                               (four characters) at W x H (block 200) and says it sends
     rtp-drop-every N          drop every Nth relayed RTP datagram (0: none)
     rtp-register off|on       refuse RTP registrations (never answer type 48) or take them
+    control-silent            accept control connections and read them, never answer
 
 Records of clients are reported as "record-flags" whenever their capability byte or
 protocol level changes.
@@ -158,6 +159,7 @@ class ControlService:
         self.reply = None
         self.chunk = 0
         self.rtp_register = True
+        self.silent = False
         try:
             listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -200,6 +202,8 @@ class ControlService:
             buffered_message = buffered[:length]
             buffered = buffered[length:]
             emit(event="control-message", type=kind, length=length)
+            if self.silent:
+                continue
             if kind == self.END:
                 self.reply_raw(sock, struct.pack(">II", self.END, 8))
                 self.drop(sock)
@@ -542,6 +546,8 @@ class Reflector:
                 self.announce(fake, 1)
         elif verb == "rtp-drop-every":
             self.rtp_drop_every = int(rest)
+        elif verb == "control-silent":
+            self.control.silent = True
         elif verb == "rtp-register":
             self.control.rtp_register = rest.strip() != "off"
         elif verb == "clients":
