@@ -5,7 +5,8 @@
 #include "session/ConferenceList.h"
 #include "session/NetUtils.h"
 
-// Registering with a reflector for RTP delivery, over its TCP control service.
+// Registering with a reflector for RTP delivery, over its TCP control service. Runs on the
+// caller's thread (the session thread), which the idle function lets give up.
 
 // The exchange on an open stream: the opening (type 2) and its answer, the request (type 48)
 // naming the conference, then messages read until the acceptance (type 24). 0 when accepted;
