@@ -65,7 +65,6 @@ int CClient::AddMedia(const foreign_media_t& media) {
         return fAudio.AddFrames(media.bytes, media.audioCodec);
     }
     fVideo->AddFrame(media.bytes, media.lostDatagrams, media.droppedFrames);
-    NoteVideoSequence(fVideo->Video().GetLastVideoSequence());
     return 0;
 }
 
