@@ -50,10 +50,13 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                 {{"Message of the &Day", 1028, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
                  {"&Participants", 10004, QKeySequence(Qt::CTRL | Qt::Key_3)},
                  {"Participant &Info", 1024},
-                 // Show All Video and Hide All Video (10002, 10003) join when participants'
-                 // video windows exist; until then they would do nothing.
                  {nullptr, 0},
                  {"Public &Chat", 11003}}),
+        // The participants' names follow, one item each (CParticipantMenus).
+        AddMenu(bar, QMenuBar::tr("V&ideo"), 133,
+                {{"&Show All Video", 10002, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+                 {"&Hide All Video", 10003, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+                 {"Colour &Balance…", 10010}}),
         AddMenu(bar, QMenuBar::tr("Ch&at"), 134,
                 {{"Chat &Font…", 1030},
                  {"Keyword &Styles…", 11006},
