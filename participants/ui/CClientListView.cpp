@@ -105,7 +105,7 @@ void CClientListView::ToggleVideo(CClient& client) {
 
 void CClientListView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         ShowClientVideo();
         event->accept();
         return;
