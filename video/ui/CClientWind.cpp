@@ -34,8 +34,9 @@ CClientWind::CClientWind(CCommander* superCommander, IClientWindHost& host, CCli
     fPane->installEventFilter(this);
     layout->addWidget(fPane, 1);
 
+    // The text has the window's width to itself, the button under it.
     fNotice = new QWidget;
-    auto* noticeRow = new QHBoxLayout(fNotice);
+    auto* noticeRow = new QVBoxLayout(fNotice);
     noticeRow->setContentsMargins(4, 0, 4, 0);
     auto* noticeText = new QLabel(OwnVideoNeededText());
     SetPaneID(noticeText, FourCC("NOTE"));
@@ -44,8 +45,8 @@ CClientWind::CClientWind(CCommander* superCommander, IClientWindHost& host, CCli
     SetPaneID(choose, FourCC("CHSE"));
     connect(choose, &QPushButton::clicked, this,
             [this] { ObeyCommand(kCommandChooseSource, nullptr); });
-    noticeRow->addWidget(noticeText, 1);
-    noticeRow->addWidget(choose);
+    noticeRow->addWidget(noticeText);
+    noticeRow->addWidget(choose, 0, Qt::AlignRight);
     fNotice->setVisible(false);
     layout->addWidget(fNotice);
 
