@@ -127,6 +127,17 @@ int VideoDatagramsFrom(CPeerProcess& reflector, const std::string& address, int 
     return count;
 }
 
+// Under a display (docs/screenshots/video-windows.sh), the screen as it is now, into the file
+// that the environment variable names.
+void Shoot(const char* variable) {
+    const QByteArray file = qgetenv(variable);
+    if (file.isEmpty())
+        return;
+    QTest::qWait(700);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QString::fromLocal8Bit(file)});
+}
+
 struct sender_t {
     const char* name;
     const char* codec;
@@ -316,6 +327,8 @@ private slots:
         CClientWind* window = WindowOf(app, "alice");
         QVERIFY(window && window->ShowsOwnVideoNotice());
         QVERIFY(!window->Pane().GetNotice().isEmpty());
+        list->ShowList();
+        Shoot("ZORVI_NOTICE_SHOT");
         app.GetMainWind()->hide();
         window->findChild<QPushButton*>("CHSE")->click();
         QVERIFY(app.GetMainWind()->isVisible());
