@@ -498,8 +498,10 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
 bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
     if (keyPress.key != Qt::Key_Escape || !fPreferences.GetESCHidesZorvi())
         return CApplication::HandleKeyPress(keyPress);
-    // Freezing own video comes with the video source.
     HideProcess();
+    // Whoever is watching us sees a still picture while we are away.
+    if (fFreezeOwnVideo)
+        fFreezeOwnVideo();
     return true;
 }
 

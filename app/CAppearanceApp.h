@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,10 @@ public:
     // answer is then that notice's text, else "".
     std::string OpenLink(const std::string& link, const std::string& nicknameUtf8);
 
+    // What Escape does to our own video when it hides the program (with the option on): the
+    // video source freezes it unless it is frozen already. Unset, Escape only hides.
+    void SetOwnVideoFreezer(std::function<void()> freeze) { fFreezeOwnVideo = std::move(freeze); }
+
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                            std::string& name) override;
@@ -124,4 +129,5 @@ private:
     // Quits once the last window is closed: no tray icon keeps the program.
     std::unique_ptr<QObject> fLastWindowWatch;
     QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read
+    std::function<void()> fFreezeOwnVideo;
 };

@@ -86,7 +86,7 @@ std::vector<uint8_t> MakeJpeg(int width, int height) {
     return sender.frame;
 }
 
-void Receive(benchmark::State& state, QImage* window) {
+void Receive(benchmark::State& state, QImage* window, bool balanced = false) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
     const std::vector<uint8_t> jpeg = MakeJpeg(width, height);
@@ -98,7 +98,7 @@ void Receive(benchmark::State& state, QImage* window) {
     CBenchHost host(window);
     CVideoDecoderFactory factory;
     CClientVideo video(host, factory);
-    if (window)
+    if (balanced)
         video.SetColourBalance(10, -10, 5);
     const auto block =
         EncodeColorData(MakeColorData(1, uint16_t(height), uint16_t(width), codec::kMJPG));
@@ -124,10 +124,16 @@ void BM_Receive(benchmark::State& state) {
     Receive(state, nullptr);
 }
 
-// To the window at the picture's own size (the video-size preference that matches it).
+// To the window at the picture's own size (the video-size preference that matches it), with
+// the colour balance as it starts (neutral, which costs nothing) and as the user set it.
 void BM_ReceiveToWindow(benchmark::State& state) {
     QImage window(int(state.range(0)), int(state.range(1)), QImage::Format_RGB32);
     Receive(state, &window);
+}
+
+void BM_ReceiveToWindowBalanced(benchmark::State& state) {
+    QImage window(int(state.range(0)), int(state.range(1)), QImage::Format_RGB32);
+    Receive(state, &window, true);
 }
 
 struct JpegError {
@@ -171,6 +177,10 @@ void BM_LibjpegTurbo(benchmark::State& state) {
 
 BENCHMARK(BM_Receive)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReceiveToWindow)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiveToWindowBalanced)
+    ->Args({320, 240})
+    ->Args({640, 480})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibjpegTurbo)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -182,9 +192,12 @@ int main(int argc, char** argv) {
         {{"BM_Receive/320/240", "BM_LibjpegTurbo/320/240"},
          {"BM_Receive/640/480", "BM_LibjpegTurbo/640/480"},
          {"BM_ReceiveToWindow/320/240", "BM_LibjpegTurbo/320/240"},
-         {"BM_ReceiveToWindow/640/480", "BM_LibjpegTurbo/640/480"}},
+         {"BM_ReceiveToWindow/640/480", "BM_LibjpegTurbo/640/480"},
+         {"BM_ReceiveToWindowBalanced/320/240", "BM_LibjpegTurbo/320/240"},
+         {"BM_ReceiveToWindowBalanced/640/480", "BM_LibjpegTurbo/640/480"}},
         [](CRatioReporter& reporter) {
-            for (const char* run : {"BM_Receive/320/240", "BM_ReceiveToWindow/320/240"}) {
+            for (const char* run : {"BM_Receive/320/240", "BM_ReceiveToWindow/320/240",
+                                    "BM_ReceiveToWindowBalanced/320/240"}) {
                 CRatioReporter::Spread perFrame;
                 if (!reporter.Times(run, perFrame))
                     continue;
