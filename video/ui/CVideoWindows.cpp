@@ -129,7 +129,7 @@ CClientWind* CVideoWindows::Open(CClient& client) {
     return window;
 }
 
-void CVideoWindows::Discard(CClient& client) {
+void CVideoWindows::Discard(CClient& client, bool fromItsClose) {
     const auto found = fWindows.find(&client);
     if (found == fWindows.end())
         return;
@@ -142,7 +142,11 @@ void CVideoWindows::Discard(CClient& client) {
     fLocator.Closing(window, window->GetSlot());
     window->SetupImage(nullptr);
     window->hide();
-    window->deleteLater();
+    // A window in the middle of its own close goes once that is done.
+    if (fromItsClose)
+        window->deleteLater();
+    else
+        delete window.data();
 }
 
 void CVideoWindows::ShowVideo(CClient& client) {
@@ -226,7 +230,7 @@ void CVideoWindows::ClientLeaving(CClient& client, ELeave) {
 }
 
 void CVideoWindows::ClientWindClosing(CClient& client) {
-    Discard(client);
+    Discard(client, true);
     // Our next record tells the participant that we no longer watch it.
     client.WindowClosed();
 }

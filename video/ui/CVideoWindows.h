@@ -92,7 +92,7 @@ private:
 
     CClientWind* Open(CClient& client);
     // Takes the window away without telling the participant (it is leaving).
-    void Discard(CClient& client);
+    void Discard(CClient& client, bool fromItsClose = false);
     bool OwnVideoNeeded() const;
 
     CCommander* fSuperCommander;
