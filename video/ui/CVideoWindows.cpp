@@ -38,8 +38,7 @@ CVideoWindows::~CVideoWindows() {
 
 void CVideoWindows::AttachConference(CConference* conference) {
     if (fConference) {
-        if (fSession)
-            ConferenceClosing(*fSession);
+        AttachRoster(nullptr);
         fConference->RemoveObserver(this);
         fConference->RemoveRosterObserver(this);
     }
@@ -53,20 +52,27 @@ void CVideoWindows::AttachConference(CConference* conference) {
 }
 
 void CVideoWindows::ConferenceCreated(CConnection& session) {
-    fSession = &session;
-    session.Roster().SetVideoObserver(this);
+    AttachRoster(&session.Roster());
 }
 
 void CVideoWindows::ConferenceClosing(CConnection& session) {
-    if (&session != fSession)
+    if (&session.Roster() == fRoster)
+        AttachRoster(nullptr);
+}
+
+void CVideoWindows::AttachRoster(CClientList* roster) {
+    if (roster == fRoster)
         return;
-    CClientList& roster = session.Roster();
-    roster.SetVideoObserver(nullptr);
-    roster.ForEach([this](CClient& client) {
-        client.Video().SetObserver(nullptr);
-        Discard(client);
-    });
-    fSession = nullptr;
+    if (fRoster) {
+        fRoster->SetVideoObserver(nullptr);
+        fRoster->ForEach([this](CClient& client) {
+            client.Video().SetObserver(nullptr);
+            Discard(client);
+        });
+    }
+    fRoster = roster;
+    if (fRoster)
+        fRoster->SetVideoObserver(this);
 }
 
 CClientWind* CVideoWindows::WindowOf(const CClient& client) const {
@@ -174,10 +180,10 @@ void CVideoWindows::HideVideo(CClient& client) {
 }
 
 void CVideoWindows::ShowAllVideo(bool show) {
-    if (!fSession)
+    if (!fRoster)
         return;
     // Collected first: opening windows must not happen under the roster's lock.
-    std::vector<CClient*> clients = fSession->Roster().SortedClients();
+    std::vector<CClient*> clients = fRoster->SortedClients();
     for (CClient* client : clients) {
         if (show)
             ShowVideo(*client);
@@ -245,12 +251,12 @@ void CVideoWindows::ClientWindClicked(CClient& client) {
 void CVideoWindows::ToggleCloseMyVideo(CClient& client) {
     if (!client.AcceptsVidClosure())
         return;
-    if (!fSession) {
+    if (!fRoster) {
         client.DoCloseMyVid();
         return;
     }
     // The session thread reads the flag for our announcements under the roster's lock.
-    CStMutex lock(fSession->Roster().GetLock());
+    CStMutex lock(fRoster->GetLock());
     client.DoCloseMyVid();
 }
 

@@ -18,6 +18,7 @@
 class CCommander;
 class CColorBalance;
 class CConference;
+class CClientList;
 class CConnection;
 class IPreferences;
 
@@ -44,6 +45,10 @@ public:
 
     // Follows the conference's sessions; null detaches (every window goes).
     void AttachConference(CConference* conference);
+    // Shows `roster`'s participants' video (null: none, every window goes). The conference
+    // does this itself; tests hand a roster directly, and then also make this its observer.
+    void AttachRoster(CClientList* roster);
+    IRosterObserver& RosterObserver() { return *this; }
     // The colour-balance window a click in a video window points at this participant.
     void SetColorBalance(CColorBalance* balance) { fColorBalance = balance; }
     // A video window was clicked ('CWCL'): the participant list selects the participant.
@@ -99,7 +104,7 @@ private:
     const IPreferences& fPreferences;
     const bool fExtendedMode;
     CConference* fConference = nullptr;
-    CConnection* fSession = nullptr;
+    CClientList* fRoster = nullptr;
     CColorBalance* fColorBalance = nullptr;
     std::function<void(CClient&)> fClicked;
     std::string fPicturesFolder;

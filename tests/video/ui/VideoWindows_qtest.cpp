@@ -13,6 +13,7 @@
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "participants/CClientVideoLink.h"
+#include "settings/CPrefBlock.h"
 #include "tests/participants/Announcements.h"
 #include "tests/participants/FakeRosterContext.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +21,7 @@
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"
 #include "video/ui/CVidPane.h"
+#include "video/ui/CVideoWindows.h"
 #include "video/ui/CWindLocator.h"
 
 namespace {
@@ -204,6 +206,72 @@ private slots:
         QCOMPARE(host.calls, std::vector<std::string>{"closing alice"});
         QCOMPARE(picture->GetRefCount(), 1);
         delete window;
+    }
+
+    // The windows follow the participants: opened on request at the video-size preference in
+    // free slots, all hidden and shown again, closed when a participant asks us to close its
+    // video or leaves; the colour balance forgets a participant whose window went.
+    void windowsFollowTheParticipants() {
+        FakeRosterContext context;
+        context.autoOpen = false;
+        CClientList roster(context);
+        CPrefBlock preferences;
+        preferences_t values = preferences.Values();
+        values.videoSize = 1;  // 80 × 60
+        preferences.SetValues(values);
+        RecordingCommander app;
+        CColorBalance balance(&app);
+        CVideoWindows windows(&app, preferences, false);
+        windows.SetColorBalance(&balance);
+        windows.AttachRoster(&roster);
+        roster.SetObserver(&windows.RosterObserver());
+        roster.UpdateClient(Record({"10.0.0.1", "alice"}));
+        roster.UpdateClient(Record({"10.0.0.2", "bob"}));
+        CClient* alice = roster.FindClient(Addr("10.0.0.1"), false);
+        CClient* bob = roster.FindClient(Addr("10.0.0.2"), false);
+        QVERIFY(alice && bob && !alice->GetViewingWish());
+
+        windows.ShowVideo(*alice);
+        CClientWind* window = windows.WindowOf(*alice);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->Pane().sizeHint(), QSize(80, 60));
+        QVERIFY(alice->GetViewingWish() && alice->HasVideoWindow());
+        QCOMPARE(window->GetSlot(), 0);
+        windows.ShowVideo(*alice);  // brought to the front, not opened twice
+        QCOMPARE(int(windows.Windows().size()), 1);
+
+        windows.ShowAllVideo(true);
+        QCOMPARE(int(windows.Windows().size()), 2);
+        QCOMPARE(windows.WindowOf(*bob)->GetSlot(), 1);
+        windows.ShowAllVideo(false);
+        QVERIFY(windows.Windows().empty());
+        QVERIFY(!alice->GetViewingWish() && !bob->HasVideoWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Freed slots are taken again, from the first.
+        windows.ShowVideo(*bob);
+        QCOMPARE(windows.WindowOf(*bob)->GetSlot(), 0);
+        windows.ShowVideo(*alice);
+        balance.SetClient(alice);
+
+        // Alice asks us to close her video: her window goes, and so does the balance's hold.
+        Announcement closeMine{"10.0.0.1", "alice", 2};
+        clientinfo_t aboutUs;
+        aboutUs.address = Addr("10.0.0.9");
+        aboutUs.flags = kInfoAlways | kInfoCloseVideo;
+        closeMine.entries = {aboutUs};
+        roster.UpdateClient(Record(closeMine));
+        QVERIFY(!windows.WindowOf(*alice));
+        QCOMPARE(balance.GetClient(), nullptr);
+        QVERIFY(!alice->GetViewingWish());
+        windows.ShowVideo(*alice);  // and stays closed while she asks
+        QVERIFY(!windows.WindowOf(*alice));
+
+        // Bob leaves: his window goes with him.
+        roster.UpdateClient(Record({"10.0.0.2", "bob", 2, kMessageClose}));
+        QVERIFY(windows.Windows().empty());
+        windows.AttachRoster(nullptr);
+        roster.SetObserver(nullptr);
     }
 
     void colourBalanceAdjustsTheChosenParticipant() {
