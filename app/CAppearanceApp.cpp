@@ -290,6 +290,7 @@ void CAppearanceApp::MakeVideoWindows() {
     fVideoWindows->SetColorBalance(fColorBalance.get());
     fVideoWindows->SetClickedHandler(
         [this](CClient& client) { fClientListWind->ListView().SelectClient(&client); });
+    fVideoWindows->SetWindowMade([this](QWidget* window) { GetKeyCommands().Watch(window); });
     fVideoWindows->AttachConference(&fConference->Core());
     AddListener(fVideoWindows.get());  // VIDS
     fClientListWind->SetVideo(fVideoWindows.get());

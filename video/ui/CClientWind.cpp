@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 #include "framework/CMenuCommands.h"
 #include "framework/FourCharCode.h"

@@ -1,6 +1,7 @@
 #include "video/ui/CVidPane.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"

@@ -129,6 +129,8 @@ CClientWind* CVideoWindows::Open(CClient& client) {
     if (const CGWorld* image = client.Video().GetImage())
         window->SetupImage(const_cast<CGWorld*>(image));
     fWindows[&client] = window;
+    if (fMade)
+        fMade(window);
     window->SetSlot(fLocator.Position(window));
     window->show();  // without taking the focus: the front window stays in front
     client.SetHasVideoWindow(true);

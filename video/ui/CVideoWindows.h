@@ -53,6 +53,8 @@ public:
     void SetColorBalance(CColorBalance* balance) { fColorBalance = balance; }
     // A video window was clicked ('CWCL'): the participant list selects the participant.
     void SetClickedHandler(std::function<void(CClient&)> handler) { fClicked = std::move(handler); }
+    // Each new window, for the program to watch its keys.
+    void SetWindowMade(std::function<void(QWidget*)> made) { fMade = std::move(made); }
     // Snapshots go here instead of the user's Pictures folder (tests).
     void SetPicturesFolder(std::string folder) { fPicturesFolder = std::move(folder); }
 
@@ -107,6 +109,7 @@ private:
     CClientList* fRoster = nullptr;
     CColorBalance* fColorBalance = nullptr;
     std::function<void(CClient&)> fClicked;
+    std::function<void(QWidget*)> fMade;
     std::string fPicturesFolder;
     CWindLocator fLocator;
     std::unordered_map<const CClient*, QPointer<CClientWind>> fWindows;

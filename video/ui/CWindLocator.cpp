@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 void CWindLocator::Make(const QRect& available, QSize slot) {
     fMade = true;
