@@ -34,6 +34,9 @@
 #include "framework/FourCharCode.h"
 #include "framework/LListener.h"
 #include "framework/PaneID.h"
+#include "participants/CClient.h"
+#include "participants/CClientList.h"
+#include "participants/ui/CClientListView.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/CParticipantMenus.h"
@@ -41,6 +44,8 @@
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
+#include "video/ui/CColorBalance.h"
+#include "video/ui/CVideoWindows.h"
 
 namespace {
 
@@ -272,9 +277,51 @@ void CAppearanceApp::MakeParticipantWindows() {
     }
     fConference->Core().AddObserver(fParticipantMenus.get());
     fConference->Core().AddRosterObserver(fParticipantMenus.get());
+    MakeVideoWindows();
+}
+
+void CAppearanceApp::MakeVideoWindows() {
+    fColorBalance = std::make_unique<CColorBalance>(this);
+    SetWindowID(fColorBalance.get(), CColorBalance::kWindowID);
+    RestoreWindowPosition(fColorBalance.get(), CColorBalance::kWindowID, true);
+    GetKeyCommands().Watch(fColorBalance.get());
+    fVideoWindows =
+        std::make_unique<CVideoWindows>(this, fPreferences, fParticipantSettings->ExtendedMode());
+    fVideoWindows->SetColorBalance(fColorBalance.get());
+    fVideoWindows->SetClickedHandler(
+        [this](CClient& client) { fClientListWind->ListView().SelectClient(&client); });
+    fVideoWindows->SetWindowMade([this](QWidget* window) { GetKeyCommands().Watch(window); });
+    fVideoWindows->AttachConference(&fConference->Core());
+    AddListener(fVideoWindows.get());  // VIDS
+    fClientListWind->SetVideo(fVideoWindows.get());
+
+    fVideoMenus = std::make_unique<CParticipantMenus>();
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(GetChatWind()),
+          static_cast<QWidget*>(fClientListWind.get())}) {
+        fVideoMenus->AddMenu(CMenuCommands::FindMenuByID(window, CParticipantMenus::kVideoMenuID));
+    }
+    fConference->Core().AddObserver(fVideoMenus.get());
+    fConference->Core().AddRosterObserver(fVideoMenus.get());
+}
+
+void CAppearanceApp::CloseVideoWindows() {
+    if (fVideoMenus) {
+        fConference->Core().RemoveObserver(fVideoMenus.get());
+        fConference->Core().RemoveRosterObserver(fVideoMenus.get());
+        fVideoMenus.reset();
+    }
+    if (fClientListWind)
+        fClientListWind->SetVideo(nullptr);
+    fVideoWindows.reset();
+    if (fColorBalance) {
+        SaveWindowPosition(fColorBalance.get(), CColorBalance::kWindowID);
+        fColorBalance.reset();
+    }
 }
 
 void CAppearanceApp::CloseParticipantWindows() {
+    CloseVideoWindows();
     if (fParticipantMenus) {
         fConference->Core().RemoveObserver(fParticipantMenus.get());
         fConference->Core().RemoveRosterObserver(fParticipantMenus.get());
@@ -319,6 +366,38 @@ bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, b
     return true;
 }
 
+CClient* CAppearanceApp::VideoItemClient(CommandT command) const {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kVideoMenuID || !fVideoMenus)
+        return nullptr;
+    const std::optional<std::string> name = fVideoMenus->NameAt(item);
+    CConnection* session = fConference->Core().Session();
+    if (!name || !session)
+        return nullptr;
+    return session->Roster().FindByName(*name);
+}
+
+bool CAppearanceApp::ObeyVideoItem(CommandT command) {
+    CClient* client = VideoItemClient(command);
+    if (!client)
+        return false;
+    fVideoWindows->ShowVideo(*client);
+    return true;
+}
+
+bool CAppearanceApp::FindVideoItemStatus(CommandT command, bool& enabled, bool& usesMark,
+                                         uint16_t& mark) {
+    const CClient* client = VideoItemClient(command);
+    if (!client)
+        return false;
+    enabled = true;
+    usesMark = true;
+    mark = client->HasVideoWindow() ? kCheckMark : kNoMark;
+    return true;
+}
+
 bool CAppearanceApp::IsConnected() const {
     return fConference->Core().IsConnected();
 }
@@ -360,6 +439,9 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
             return true;
+        case kCommandShowColorBalance:
+            ShowAndSelect(fColorBalance.get());
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -369,7 +451,7 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         default:
             break;
     }
-    if (ObeyChatTargetItem(command))
+    if (ObeyChatTargetItem(command) || ObeyVideoItem(command))
         return true;
     if (fChat && fChat->ObeyCommand(command, parameter)) {
         if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
@@ -393,6 +475,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
         case kCommandBringToFront:
+        case kCommandShowColorBalance:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;
@@ -406,7 +489,8 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             enabled = true;
             return;
         default:
-            if (FindChatTargetItemStatus(command, enabled, usesMark, mark))
+            if (FindChatTargetItemStatus(command, enabled, usesMark, mark) ||
+                FindVideoItemStatus(command, enabled, usesMark, mark))
                 return;
             CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
     }
@@ -415,8 +499,10 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
 bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
     if (keyPress.key != Qt::Key_Escape || !fPreferences.GetESCHidesZorvi())
         return CApplication::HandleKeyPress(keyPress);
-    // Freezing own video comes with the video source.
     HideProcess();
+    // Whoever is watching us sees a still picture while we are away.
+    if (fFreezeOwnVideo)
+        fFreezeOwnVideo();
     return true;
 }
 

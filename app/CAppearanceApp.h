@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@
 #include "framework/CApplication.h"
 
 class CAppChat;
+class CClient;
 class CAppConference;
 class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
+class CColorBalance;
 class CInfoWindow;
 class CMessageDialog;
 class CParticipantMenus;
@@ -21,6 +24,7 @@ class CParticipantWindowStores;
 class CPreferences;
 class CPrefBlock;
 class CReflectWind;
+class CVideoWindows;
 
 // The application: creates the long-lived windows, obeys the application-wide commands,
 // handles Escape, broadcasts application-wide messages (PREF, VIDS, FILT) and tears the
@@ -43,6 +47,7 @@ public:
         kCommandBringToFront = 10008,
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
+        kCommandShowColorBalance = 10010,
     };
 
     // `preferences` is the program's one preference block, loaded by the caller; it outlives
@@ -57,12 +62,18 @@ public:
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
+    CVideoWindows* GetVideoWindows() const { return fVideoWindows.get(); }
+    CColorBalance* GetColorBalance() const { return fColorBalance.get(); }
 
     // A korvana:// link from the command line or a later start ("" for none): the program
     // comes to the front and, once the loop runs, leaves its conference and joins the
     // link's. A bad link is told in a notice that waits for nobody and changes nothing; the
     // answer is then that notice's text, else "".
     std::string OpenLink(const std::string& link, const std::string& nicknameUtf8);
+
+    // What Escape does to our own video when it hides the program (with the option on): the
+    // video source freezes it unless it is frozen already. Unset, Escape only hides.
+    void SetOwnVideoFreezer(std::function<void()> freeze) { fFreezeOwnVideo = std::move(freeze); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -87,6 +98,12 @@ private:
     // Items of menu 134 that name a participant: chat with it privately (toggling).
     bool ObeyChatTargetItem(CommandT command);
     bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
+    // Items of menu 133 that name a participant: show its video.
+    CClient* VideoItemClient(CommandT command) const;
+    bool ObeyVideoItem(CommandT command);
+    bool FindVideoItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
+    void MakeVideoWindows();
+    void CloseVideoWindows();
     void JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8);
     void ShowLinkNotice(const QString& text);
 
@@ -102,10 +119,15 @@ private:
     std::unique_ptr<CInfoWindow> fInfoWind;
     std::unique_ptr<CClientListWind> fClientListWind;
     std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
+    std::unique_ptr<CParticipantMenus> fVideoMenus;        // menu 133's names
+    // The participants' video windows and the colour balance, which follows their clicks.
+    std::unique_ptr<CColorBalance> fColorBalance;
+    std::unique_ptr<CVideoWindows> fVideoWindows;
     // Direct calls answer with the main window's name and refuse through the chat's deny
     // list: they go before either.
     std::unique_ptr<CAppDirectCalls> fDirectCalls;
     // Quits once the last window is closed: no tray icon keeps the program.
     std::unique_ptr<QObject> fLastWindowWatch;
     QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read
+    std::function<void()> fFreezeOwnVideo;
 };

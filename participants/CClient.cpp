@@ -299,8 +299,15 @@ void CClient::SetHasVideoWindow(bool open) {
 }
 
 void CClient::WindowClosed() {
-    fHasVideoWindow = false;
-    fViewingWish = false;
+    // Nobody draws the picture now; the next description makes a decoder again.
+    fVideo->Video().CleanFrameBuffer();
+    fVideo->Video().CleanupGraphics();
+    {
+        // The session thread reads the wish for our announcements under the roster's lock.
+        CStMutex lock(fRoster.GetLock());
+        fHasVideoWindow = false;
+        fViewingWish = false;
+    }
     KeysChanged();
     NotifyChanged();
 }

@@ -56,6 +56,16 @@ bool CClientVideoLink::WantsVideo() const {
     return fClient.GetViewingWish();
 }
 
+bool CClientVideoLink::EnsureVideoWindow() {
+    return !fObserver || fObserver->VideoWindowWanted(fClient);
+}
+
+void CClientVideoLink::SetWindowImage(CGWorld* image) {
+    fImage = image;
+    if (fObserver)
+        fObserver->VideoImageChanged(fClient, image);
+}
+
 void CClientVideoLink::RedrawVideo() {
     fLastKey = fArrivingKey;
     if (fObserver && fImage)

@@ -40,8 +40,8 @@ public:
 private:
     // IClientVideoHost
     bool WantsVideo() const override;
-    bool EnsureVideoWindow() override { return true; }
-    void SetWindowImage(CGWorld* image) override { fImage = image; }
+    bool EnsureVideoWindow() override;
+    void SetWindowImage(CGWorld* image) override;
     void RedrawVideo() override;
     void ShowCodecName(uint32_t) override {}
     void CodecChanged() override;

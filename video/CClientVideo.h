@@ -67,6 +67,9 @@ public:
     void NoteOpenContinue(uint32_t sequence);
 
     void SetColourBalance(int hue, int saturation, int lightness);
+    int GetHue() const { return fHue; }
+    int GetSaturation() const { return fSaturation; }
+    int GetLightness() const { return fLightness; }
 
     const ClientVideoCounters& GetCounters() const { return fCounters; }
     CVideoCodec* GetDecoder() const { return fDecoder.Get(); }

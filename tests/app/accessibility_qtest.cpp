@@ -40,10 +40,15 @@
 #include "foundation/ResourceStrings.h"
 #include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
+#include "participants/CClientList.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/participants/Announcements.h"
+#include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
+#include "video/ui/CClientWind.h"
+#include "video/ui/CColorBalance.h"
 
 namespace {
 
@@ -126,6 +131,28 @@ std::string ListString(int index) {
     return getrestring(CAppStrings::kList, index);
 }
 
+// A participant's video window, with the notice and its button that our own video is needed.
+opened_t OpenParticipantVideo(TestApp& app) {
+    struct host_t : IClientWindHost {
+        void ClientWindClosing(CClient&) override {}
+        void ClientWindClicked(CClient&) override {}
+        void ToggleCloseMyVideo(CClient&) override {}
+        bool ExtendedMode() const override { return false; }
+        std::string PicturesFolder() const override { return {}; }
+    };
+    static host_t host;
+    static FakeRosterContext context;
+    static CClientList roster(context);
+    roster.UpdateClient(Record({"10.0.0.1", "alice"}));
+    CClient* alice = roster.FindClient(Addr("10.0.0.1"), false);
+    auto* window = new CClientWind(&app, host, *alice, QSize(320, 240));
+    window->SetCodecName(QStringLiteral("Motion JPEG"));
+    window->SetOwnVideoNotice(true);
+    opened_t opened = Shown(window);
+    opened.close = [window] { delete window; };
+    return opened;
+}
+
 // Every window and dialog the program opens. A new window adds its line here.
 std::vector<window_case_t> Windows() {
     return {
@@ -163,6 +190,8 @@ std::vector<window_case_t> Windows() {
         {"participant info", [](TestApp& app) { return Shown(app.GetInfoWind()); }},
         {"choose a conference", Dialog(CConfID::kDialogID)},
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
+        {"participant video", OpenParticipantVideo},
+        {"colour balance", [](TestApp& app) { return Shown(app.GetColorBalance()); }},
     };
 }
 
