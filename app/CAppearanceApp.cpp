@@ -403,6 +403,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case CAppChat::kCommandEditFilter:
         case CAppChat::kCommandEditStyles:
         case CAppChat::kCommandEditDenyList:
+        case CAppChat::kCommandShowTranslation:
             enabled = true;
             return;
         default:

@@ -317,9 +317,10 @@ void CChatInput::SendMessage() {
         return;
     int source = 0;
     int destination = 0;
-    if (fTranslatorPool && fTranslatorPool->IsStarted() && fTranslateLanguages &&
-        fTranslateLanguages(&source, &destination) && source != destination &&
-        fHost->HasSession()) {
+    if (fTranslatorPool && fTranslateLanguages && fTranslateLanguages(&source, &destination) &&
+        source != destination && fHost->HasSession()) {
+        // TRIN may have been ticked since the window's last pass.
+        fTranslatorPool->Start();
         translate_request_t request;
         request.source = source;
         request.destination = destination;

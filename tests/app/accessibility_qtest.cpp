@@ -36,6 +36,7 @@
 #include "chat/ui/CChatInput.h"
 #include "chat/ui/CChatWind.h"
 #include "chat/ui/CMisGeekDialog.h"
+#include "chat/ui/CTranslateWind.h"
 #include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
 #include "framework/CMenuCommands.h"
@@ -131,6 +132,7 @@ std::vector<window_case_t> Windows() {
     return {
         {"main window", [](TestApp& app) { return Shown(app.GetMainWind()); }},
         {"chat window", [](TestApp& app) { return Shown(app.GetChatWind()); }},
+        {"translation", [](TestApp& app) { return Shown(app.GetChat()->TranslateWindow()); }},
         {"emoticon picker", OpenEmoticonPicker},
         {"import reflectors", Dialog(CImportDialog::kDialogID)},
         {"chat filter", Dialog(CFilterWind::kFilterDialogID)},
