@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "app/CAppSpeech.h"
 #include "app/desktop/Desktop.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/core/CChatLog.h"
@@ -55,7 +56,8 @@ CAppChat::CAppChat(CCommander* superCommander, const IPreferences& preferences,
       fStyles(std::make_unique<CChatStyle>(CPref::Store(), *fLegacy)),
       fSpelling(std::make_unique<CSpellService>()),
       fFonts(std::make_unique<CFontHandler>()),
-      fTranslator(std::make_unique<CScriptTranslator>(CScriptTranslator::BundledScript())) {
+      fTranslator(std::make_unique<CScriptTranslator>(CScriptTranslator::BundledScript())),
+      fSpeech(std::make_unique<CAppSpeech>(*fLegacy)) {
     fFilter->SetEditor([superCommander](std::vector<user_name_t>* names) {
         return CFilterWind::EditNames(CFilterWind::kFilterDialogID, names, superCommander);
     });
@@ -87,6 +89,12 @@ CAppChat::CAppChat(CCommander* superCommander, const IPreferences& preferences,
     services.fontHandler = fFonts.get();
     services.openLink = [](const std::string& url) { open_url(url.c_str()); };
     services.translator = fTranslator.get();
+    if (fSpeech->IsAvailable()) {
+        services.speak = [this](std::string_view name, std::string_view text) {
+            fSpeech->SpeakText(name, text);
+        };
+        services.stopSpeech = [this] { fSpeech->StopSpeaking(); };
+    }
     fWindow = std::make_unique<CChatWind>(superCommander, services);
     fWindow->LinkMainWind(this, this);
     fTranslateWind =
@@ -265,6 +273,9 @@ bool CAppChat::ObeyCommand(CommandT command, void* parameter) {
             return true;
         case kCommandShowFonts:
             fFonts->ShowWindow(fWindow.get());
+            return true;
+        case kCommandEditVoices:
+            fSpeech->EditVoices();
             return true;
         case kCommandShowTranslation:
             fTranslateWind->ShowWindow();

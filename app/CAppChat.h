@@ -24,6 +24,7 @@ class CFontHandler;
 class CPreferences;
 class CSmilies;
 class CSpellService;
+class CAppSpeech;
 class CScriptTranslator;
 class CTranslateWind;
 class CTypingState;
@@ -48,6 +49,7 @@ public:
         kCommandEditStyles = 11006,
         kCommandEditDenyList = 11007,
         kCommandShowTranslation = 10016,
+        kCommandEditVoices = 11010,
     };
 
     // The running session, or none (asked whenever the input sends or completes a name).
@@ -61,6 +63,7 @@ public:
 
     CChatWind* Window() const { return fWindow.get(); }
     CTranslateWind* TranslateWindow() const { return fTranslateWind.get(); }
+    CAppSpeech& Speech() { return *fSpeech; }
     CChatFilter& Filter() { return *fFilter; }
     CDenyList& DenyList() { return *fDenyList; }
     CTypingState& Typing() { return *fTyping; }
@@ -82,7 +85,7 @@ public:
     // Whether the user is typing to this participant (its announced entry says so).
     bool IsTypingTo(const CClient& client) const;
 
-    // 1027, 1030, 10016, 11002 to 11007; false for other commands.
+    // 1027, 1030, 10016, 11002 to 11007, 11010; false for other commands.
     bool ObeyCommand(CommandT command, void* parameter);
 
     // Saves the window's settings (at quit).
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<CSmilies> fSmilies;
     std::unique_ptr<CChatLog> fLog;
     std::unique_ptr<CScriptTranslator> fTranslator;
+    std::unique_ptr<CAppSpeech> fSpeech;
     std::unique_ptr<CChatWind> fWindow;
     std::unique_ptr<CTranslateWind> fTranslateWind;  // window 169, a copy of all chat
     std::optional<std::string> fTarget;

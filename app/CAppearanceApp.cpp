@@ -14,9 +14,11 @@
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
+#include "app/CAppAudio.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
+#include "app/CAppSpeech.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -147,6 +149,9 @@ void CAppearanceApp::Initialize() {
     fChat = std::make_unique<CAppChat>(this, fPreferences,
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
+    fChat->Speech().SetSpeaker([audio = &fConference->Audio()](const int16_t* samples, int bytes) {
+        return audio->PlaySpeech(samples, bytes);
+    });
     AddListener(fConference.get());
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
@@ -404,6 +409,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case CAppChat::kCommandEditStyles:
         case CAppChat::kCommandEditDenyList:
         case CAppChat::kCommandShowTranslation:
+        case CAppChat::kCommandEditVoices:
             enabled = true;
             return;
         default:
@@ -448,6 +454,7 @@ void CAppearanceApp::DoQuit() {
     fConference->Core().Shutdown();  // the close records go out; the drain ends
     fConference->SetChat(nullptr);
     if (fChat) {
+        fChat->Speech().SetSpeaker({});  // speech never outlives the speaker it plays into
         // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();
         SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);

@@ -30,6 +30,7 @@
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
+#include "chat/dialogs/CChatSpeechWind.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
@@ -138,6 +139,7 @@ std::vector<window_case_t> Windows() {
         {"chat filter", Dialog(CFilterWind::kFilterDialogID)},
         {"refused callers", Dialog(CFilterWind::kDenyDialogID)},
         {"keyword styles", Dialog(CChatStyleWind::kDialogID)},
+        {"speech voices", Dialog(CChatSpeechWind::kDialogID)},
         {"preferences", Dialog(CPrefDialog::kDialogID)},
         {"about box", Dialog(CAboutBox::kDialogID)},
         {"connecting", Dialog(CConnectDialog::kDialogID, As<CConnectDialog>([](CConnectDialog* d) {
