@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "chat/core/NameOrder.h"
 #include "chat/dialogs/CNavTextColumn.h"
 #include "chat/speech/CChatSpeech.h"
 #include "foundation/CRepeater.h"
@@ -138,9 +137,10 @@ void CChatSpeechWind::Initialise(const std::vector<user_speech_t>& list,
     for (const user_speech_t& entry : list) {
         int row = 0;
         const std::string_view name = UserSpeechName(entry);
-        while (row < fNames->RowCount() && CollateNames(fNames->RowText(row), name) < 0)
+        while (row < fNames->RowCount() &&
+               CChatSpeech::CompareNames(fNames->RowText(row), name) < 0)
             ++row;
-        if (row < fNames->RowCount() && CollateNames(fNames->RowText(row), name) == 0)
+        if (row < fNames->RowCount() && CChatSpeech::CompareNames(fNames->RowText(row), name) == 0)
             continue;
         fNames->InsertRow(row, name);
         fList.insert(fList.begin() + row, entry);
@@ -188,10 +188,10 @@ void CChatSpeechWind::AddName() {
     if (name.empty())
         return;
     int row = 0;
-    while (row < fNames->RowCount() && CollateNames(fNames->RowText(row), name) < 0)
+    while (row < fNames->RowCount() && CChatSpeech::CompareNames(fNames->RowText(row), name) < 0)
         ++row;
     // A name already listed keeps its row; it takes the voice chosen now.
-    if (row < fNames->RowCount() && CollateNames(fNames->RowText(row), name) == 0) {
+    if (row < fNames->RowCount() && CChatSpeech::CompareNames(fNames->RowText(row), name) == 0) {
         fList[size_t(row)].voice = ChosenVoice();
     } else {
         fNames->InsertRow(row, name);

@@ -7,17 +7,13 @@
 #include "chat/speech/CSpeechSynth.h"
 #include "chat/speech/ISpeechEngine.h"
 
-namespace {
-
-int CompareNames(std::string_view a, std::string_view b) {
+int CChatSpeech::CompareNames(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     const int order = strncasecmp(a.data(), b.data(), common);
     if (order != 0)
         return order;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
-
-}  // namespace
 
 CChatSpeech::CChatSpeech(ISpeechEngine& engine, ISpeechOutput& output, IVoiceStore* store)
     : fEngine(engine), fStore(store), fSynth(std::make_unique<CSpeechSynth>(engine, output)) {

@@ -50,6 +50,8 @@ public:
     CSpeechSynth& Synth() { return *fSynth; }
     ISpeechEngine& Engine() { return fEngine; }
 
+    // Orders names ignoring letter case (ASCII letters; other bytes by value).
+    static int CompareNames(std::string_view a, std::string_view b);
     // Sorts by name, ignoring letter case.
     static void SortUsers(std::vector<user_speech_t>& list);
 

@@ -23,7 +23,11 @@ Step Type(const char* text) {
 }
 
 Step ChooseVoice(int item) {
-    return [item](CChatSpeechWind* d) { Pane<QComboBox>(d, "VOIC")->setCurrentIndex(item); };
+    return [item](CChatSpeechWind* d) {
+        auto* popup = Pane<QComboBox>(d, "VOIC");
+        popup->setCurrentIndex(item);
+        emit popup->activated(item);  // as a choice of the user's
+    };
 }
 
 Step Select(int row) {
@@ -85,8 +89,10 @@ private slots:
                      ChooseVoice(1),  // bob now speaks in "one"
                      [](CChatSpeechWind* d) { Pane<QLineEdit>(d, "SMPL")->setText("sample"); },
                      Press("PLAY"),
-                     Select(2),
-                     Press("KDEL"),
+                     [](CChatSpeechWind* d) {
+                         Select(2)(d);
+                         Press("KDEL")(d);
+                     },
                      Press("OKAY"),
                  });
         QVERIFY(ok);
