@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QLabel>
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
@@ -19,6 +20,7 @@
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
 #include "app/CAppSpeech.h"
+#include "app/CAppSponsors.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -28,6 +30,7 @@
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "directory/CSponsorView.h"
 #include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CMenuCommands.h"
@@ -40,6 +43,7 @@
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/CParticipantMenus.h"
 #include "participants/ui/CParticipantWindowStores.h"
+#include "session/engine/CConnection.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
@@ -171,6 +175,12 @@ void CAppearanceApp::Initialize() {
     }
 
     MakeParticipantWindows();
+    fSponsors = std::make_unique<CAppSponsors>([this]() -> uint32_t {
+        CConnection* session = fConference->Core().Session();
+        return session && fConference->Core().IsConnected() ? session->GetRefAddress() : 0;
+    });
+    fMainWind->AddBanner(fSponsors->MakeView(nullptr));
+    fSponsors->MakeView(chatWind->GetSponsorPane());
     fDirectCalls = std::make_unique<CAppDirectCalls>(
         this, fPreferences, fConference->Core(), fChat->DenyList(),
         [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
@@ -453,6 +463,7 @@ void CAppearanceApp::DoQuit() {
     }
     fConference->Core().Shutdown();  // the close records go out; the drain ends
     fConference->SetChat(nullptr);
+    fSponsors.reset();  // its loader's thread ends here
     if (fChat) {
         fChat->Speech().SetSpeaker({});  // speech never outlives the speaker it plays into
         // The settings first: saving the place writes the store to disk.

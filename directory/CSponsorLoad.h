@@ -31,7 +31,7 @@ public:
 class IHostResolver {
 public:
     virtual ~IHostResolver() = default;
-    // True with the IPv4 address (host order) of `host`.
+    // True with the IPv4 address of `host`, in network byte order as the session holds it.
     virtual bool Resolve(const std::string& host, uint32_t* address) = 0;
 };
 

@@ -15,7 +15,7 @@ enum : int {
 // One sponsor of the configuration.
 struct sponsor_t {
     int type = kSponsorAdult;
-    uint32_t address = 0;      // IPv4, host order, for kSponsorReflector
+    uint32_t address = 0;      // IPv4, network byte order, for kSponsorReflector
     std::string link;          // the sponsor's web page
     std::string image;         // banner file name, or empty
     bool bannerReady = false;  // the banner is in the cache
