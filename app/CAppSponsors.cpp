@@ -27,23 +27,27 @@ CAppSponsors::~CAppSponsors() {
         fLoader->Stop();
 }
 
-CSponsorView* CAppSponsors::MakeView(QWidget* parent) {
-    auto* view = new CSponsorView(fLoader.get(), parent);
-    if (parent && !parent->layout()) {
-        auto* layout = new QHBoxLayout(parent);
+CSponsorView* CAppSponsors::MakeView(QWidget* host) {
+    auto* view = new CSponsorView(fLoader.get(), host);
+    if (host) {
+        auto* layout = new QHBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
     }
-    fViews.emplace_back(view);
+    fViews.push_back({view, host});
     return view;
 }
 
 void CAppSponsors::DoSpendTime() {
     const uint32_t address = fConnected ? fConnected() : 0;
-    for (const QPointer<CSponsorView>& view : fViews) {
+    for (const Placed& placed : fViews) {
+        CSponsorView* view = placed.view;
         // A new session, an ended one, or sponsors that arrived since the connection.
-        if (view && (address != fAddress || (address && !view->IsRepeating())))
-            view->SetRefAddress(address);
+        if (!view || !(address != fAddress || (address && !view->IsRepeating())))
+            continue;
+        view->SetRefAddress(address);
+        if (placed.host)
+            placed.host->setMinimumSize(view->isHidden() ? QSize(0, 0) : view->minimumSize());
     }
     fAddress = address;
 }

@@ -28,8 +28,9 @@ public:
     CAppSponsors(const CAppSponsors&) = delete;
     CAppSponsors& operator=(const CAppSponsors&) = delete;
 
-    // A banner view for a window's layout (owned by its parent), or for the chat's SPNS pane.
-    CSponsorView* MakeView(QWidget* parent);
+    // A banner view for a window's layout (`host` null), or filling the pane `host` (the
+    // chat window's SPNS), which is given the banner's size while one shows.
+    CSponsorView* MakeView(QWidget* host);
     void DoSpendTime() override;
     const CSponsorLoad* Loader() const { return fLoader.get(); }
 
@@ -37,7 +38,11 @@ private:
     ConnectedAddress fConnected;
     std::unique_ptr<CWebSponsorFetcher> fFetcher;
     std::unique_ptr<CSystemHostResolver> fResolver;
-    std::unique_ptr<CSponsorLoad> fLoader;       // null without an address
-    std::vector<QPointer<CSponsorView>> fViews;  // their windows own them
+    std::unique_ptr<CSponsorLoad> fLoader;  // null without an address
+    struct Placed {
+        QPointer<CSponsorView> view;  // its window owns it
+        QPointer<QWidget> host;       // a pane the view fills, which makes room for it
+    };
+    std::vector<Placed> fViews;
     uint32_t fAddress = 0;
 };

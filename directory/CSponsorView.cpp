@@ -19,6 +19,8 @@ CSponsorView::CSponsorView(const ISponsorSource* source, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(tr("Sponsor"));
     setAccessibleDescription(tr("Opens the sponsor's web page"));
+    // A banner keeps its size: the layout around it makes room while it is shown.
+    setMinimumSize(sizeHint());
     hide();
 }
 
