@@ -69,6 +69,8 @@ TEST(Espeak, EachLineHasTheSynthesizersDurationAndASoundLevel) {
         ASSERT_GT(expected, 0.3) << lines[i];
         EXPECT_NEAR(seconds, expected, expected * 0.03) << lines[i];
         const double level = RmsDbfs(played[i]);
+        std::printf("\"%s\": %.3f s (espeak-ng alone %.3f s), %.1f dBFS\n", lines[i].c_str(),
+                    seconds, expected, level);
         EXPECT_GT(level, -35.0) << lines[i];
         EXPECT_LT(level, -6.0) << lines[i];
         EXPECT_LT(Clipped(played[i]), played[i].size() / 1000) << lines[i];
