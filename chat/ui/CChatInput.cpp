@@ -121,11 +121,15 @@ void CChatInput::SendTranslated(const std::optional<std::string>& target, const 
         fHost->SendChat(std::string_view(*target), text);
         return;
     }
-    // The addressee left while the line was translated: ask, as when typing to a stranger,
-    // but only while the input still names an addressee.
-    if (!fAddressee.empty() && !WarnMisGeek(*target))
+    // The addressee left while the line was translated. While the input still names an
+    // addressee the user is asked, as when typing to a stranger, and may send it to everyone;
+    // otherwise the private line stays private: the host drops it, as it does untranslated.
+    if (!fAddressee.empty()) {
+        if (WarnMisGeek(*target))
+            fHost->SendChat(std::nullopt, text);
         return;
-    fHost->SendChat(std::nullopt, text);
+    }
+    fHost->SendChat(std::string_view(*target), text);
 }
 
 void CChatInput::SetSpellingOn(bool on) {

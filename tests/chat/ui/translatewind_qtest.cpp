@@ -214,13 +214,22 @@ private slots:
         QVERIFY(PassUntil(window, [&] { return host.sent.size() == 2; }));
         QCOMPARE(host.sent.back(), (SentLine{std::string("ann"), "adi\x97s"}));
 
+        // The private target left while the line was translated: it never goes to everyone.
+        host.target = "gone";
+        input->ClearInputText();
+        input->InsertText("bye", 3);
+        input->SendMessage();
+        QVERIFY(PassUntil(window, [&] { return host.sent.size() == 3; }));
+        QCOMPARE(host.sent.back(), (SentLine{std::string("gone"), "adi\x97s"}));
+        host.target.reset();
+
         // A line the translator cannot serve goes out as typed, and the user is told once.
         for (const char* line : {"unknown one", "unknown two"}) {
             input->ClearInputText();
             input->InsertText(line, std::strlen(line));
             input->SendMessage();
         }
-        QVERIFY(PassUntil(window, [&] { return host.sent.size() == 4; }));
+        QVERIFY(PassUntil(window, [&] { return host.sent.size() == 5; }));
         QCOMPARE(host.sent.back().text, std::string("unknown two"));
         QCOMPARE(Count(window.GetDisplay()->toPlainText(), "not available"), 1);
 
@@ -229,7 +238,7 @@ private slots:
         input->ClearInputText();
         input->InsertText("bye", 3);
         input->SendMessage();
-        QCOMPARE(host.sent.size(), size_t(5));
+        QCOMPARE(host.sent.size(), size_t(6));
         QCOMPARE(host.sent.back().text, std::string("bye"));
     }
 };
