@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QLabel>
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
+#include "app/CAppAudio.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
+#include "app/CAppSpeech.h"
+#include "app/CAppSponsors.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -26,6 +30,7 @@
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "directory/CSponsorView.h"
 #include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CMenuCommands.h"
@@ -41,6 +46,7 @@
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/CParticipantMenus.h"
 #include "participants/ui/CParticipantWindowStores.h"
+#include "session/engine/CConnection.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
@@ -152,6 +158,9 @@ void CAppearanceApp::Initialize() {
     fChat = std::make_unique<CAppChat>(this, fPreferences,
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
+    fChat->Speech().SetSpeaker([audio = &fConference->Audio()](const int16_t* samples, int bytes) {
+        return audio->PlaySpeech(samples, bytes);
+    });
     AddListener(fConference.get());
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
@@ -171,6 +180,12 @@ void CAppearanceApp::Initialize() {
     }
 
     MakeParticipantWindows();
+    fSponsors = std::make_unique<CAppSponsors>([this]() -> uint32_t {
+        CConnection* session = fConference->Core().Session();
+        return session && fConference->Core().IsConnected() ? session->GetRefAddress() : 0;
+    });
+    fMainWind->AddBanner(fSponsors->MakeView(nullptr));
+    fSponsors->MakeView(chatWind->GetSponsorPane());
     fDirectCalls = std::make_unique<CAppDirectCalls>(
         this, fPreferences, fConference->Core(), fChat->DenyList(),
         [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
@@ -486,6 +501,8 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case CAppChat::kCommandEditFilter:
         case CAppChat::kCommandEditStyles:
         case CAppChat::kCommandEditDenyList:
+        case CAppChat::kCommandShowTranslation:
+        case CAppChat::kCommandEditVoices:
             enabled = true;
             return;
         default:
@@ -532,7 +549,9 @@ void CAppearanceApp::DoQuit() {
     }
     fConference->Core().Shutdown();  // the close records go out; the drain ends
     fConference->SetChat(nullptr);
+    fSponsors.reset();  // its loader's thread ends here
     if (fChat) {
+        fChat->Speech().SetSpeaker({});  // speech never outlives the speaker it plays into
         // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();
         SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);

@@ -111,6 +111,7 @@ private:
     app_options_t fOptions;
     // The conference outlives the windows that observe it, and closes before the chat goes.
     std::unique_ptr<CAppChat> fChat;
+    std::unique_ptr<class CAppSponsors> fSponsors;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CReflectWind> fMainWind;
     // The participant list and the info window, over their own settings.

@@ -30,12 +30,14 @@
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
+#include "chat/dialogs/CChatSpeechWind.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
 #include "chat/ui/CChatInput.h"
 #include "chat/ui/CChatWind.h"
 #include "chat/ui/CMisGeekDialog.h"
+#include "chat/ui/CTranslateWind.h"
 #include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
 #include "framework/CMenuCommands.h"
@@ -158,11 +160,13 @@ std::vector<window_case_t> Windows() {
     return {
         {"main window", [](TestApp& app) { return Shown(app.GetMainWind()); }},
         {"chat window", [](TestApp& app) { return Shown(app.GetChatWind()); }},
+        {"translation", [](TestApp& app) { return Shown(app.GetChat()->TranslateWindow()); }},
         {"emoticon picker", OpenEmoticonPicker},
         {"import reflectors", Dialog(CImportDialog::kDialogID)},
         {"chat filter", Dialog(CFilterWind::kFilterDialogID)},
         {"refused callers", Dialog(CFilterWind::kDenyDialogID)},
         {"keyword styles", Dialog(CChatStyleWind::kDialogID)},
+        {"speech voices", Dialog(CChatSpeechWind::kDialogID)},
         {"preferences", Dialog(CPrefDialog::kDialogID)},
         {"about box", Dialog(CAboutBox::kDialogID)},
         {"connecting", Dialog(CConnectDialog::kDialogID, As<CConnectDialog>([](CConnectDialog* d) {
