@@ -46,6 +46,7 @@ int CAudioDevice::Open(bool blocking) {
     fDeviceId = device;
     fDeviceFormat = format;
     fFramesProcessed = 0;
+    fCallbacks = 0;
     fBlocking = blocking;
     fEnabled = true;
     {
@@ -112,6 +113,7 @@ int CAudioDevice::GetAudioDeviceList(IAudioBackend& backend, std::vector<std::st
 }
 
 void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
+    ++fCallbacks;
     fPower = 0;
     if (!fEnabled || !samples || frames <= 0 || channels <= 0)
         return;
@@ -132,6 +134,7 @@ void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
 }
 
 int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
+    ++fCallbacks;
     fPower = 0;
     if (!samples || frames <= 0 || channels <= 0)
         return 0;

@@ -37,6 +37,9 @@ public:
     int Read(void* data, int bytes);
     int Write(const void* data, int bytes);
 
+    // Input: drops what was captured and not read yet (the reader paused).
+    void DiscardInput() { fConverter.DiscardInput(); }
+
     void SetGain(int level);
     void SetSquelch(int level);
     void Enable(bool enable) { fEnabled = enable; }
@@ -50,6 +53,8 @@ public:
     const audio_stream_format_t& GetDeviceFormat() const { return fDeviceFormat; }
     // Device-side frames captured (input) or played from written data (output) since Open.
     uint64_t GetFramesProcessed() const { return fFramesProcessed; }
+    // Calls from the sound system's thread since Open: a running device's heartbeat.
+    uint64_t GetCallbacks() const { return fCallbacks; }
 
     // Names of the devices with channels in a direction, added to `list`; the list's size.
     static int GetAudioDeviceList(IAudioBackend& backend, std::vector<std::string>& list,
@@ -72,6 +77,7 @@ private:
     std::atomic<float> fPower{0.0f};
     std::atomic<float> fSquelch{0.0f};
     std::atomic<uint64_t> fFramesProcessed{0};
+    std::atomic<uint64_t> fCallbacks{0};
     audio_stream_format_t fDeviceFormat;
     CAudioConverter fConverter;
     std::unique_ptr<IAudioStream> fStream;
