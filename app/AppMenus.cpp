@@ -63,6 +63,7 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Window"), 131,
                 {{"&Main Window", 10000, QKeySequence(Qt::CTRL | Qt::Key_1)},
                  {"&Chat", 10001, QKeySequence(Qt::CTRL | Qt::Key_2)},
+                 {"&Audio", 10009, QKeySequence(Qt::CTRL | Qt::Key_4)},
                  {"&Bring All to Front", 10008}}),
         AddMenu(bar, QMenuBar::tr("&Help"), 132,
                 {{"&Questions and Answers", 10011},

@@ -14,6 +14,7 @@
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
+#include "app/CAppAudio.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
@@ -25,6 +26,8 @@
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
+#include "audio/CMemoryAudioBackend.h"
+#include "audio/ui/CAudioWind.h"
 #include "chat/ui/CChatWind.h"
 #include "foundation/Bundle.h"
 #include "framework/CDialogHandler.h"
@@ -43,6 +46,9 @@
 #include "settings/CPreferences.h"
 
 namespace {
+
+// Whether the audio window was open when the program quit.
+constexpr const char* kAudioWindVisibleKey = "kAudioWindVisible";
 
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
@@ -173,6 +179,11 @@ void CAppearanceApp::Initialize() {
 
     fMainWind->show();
     chatWind->show();
+    // The audio window comes back as it was left; a first start shows it.
+    int audioVisible = 1;
+    CPref::Read(kAudioWindVisibleKey, &audioVisible);
+    if (audioVisible)
+        MakeAudioWindow()->show();
     ReportStartupTime();
     const std::string versionUrl =
         fOptions.versionUrl.empty() ? maker::VersionAddress() : fOptions.versionUrl;
@@ -357,6 +368,9 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandShowChatWindow:
             ShowAndSelect(GetChatWind());
             return true;
+        case kCommandShowAudioWindow:
+            ShowAndSelect(MakeAudioWindow());
+            return true;
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
             return true;
@@ -392,6 +406,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowInfo:
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
+        case kCommandShowAudioWindow:
         case kCommandBringToFront:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
@@ -424,6 +439,28 @@ void CAppearanceApp::ShowAboutBox() {
     CAboutBox::ShowAboutBox(this);
 }
 
+CAudioWind* CAppearanceApp::MakeAudioWindow() {
+    if (CAudioWind* existing = CAudioWind::GetAudioWind())
+        return existing;
+    std::unique_ptr<IAudioBackend> backend = fConference->Audio().MakeBackend();
+    if (!backend)
+        backend = std::make_unique<CMemoryAudioBackend>(std::vector<audio_device_info_t>{});
+    auto* window = new CAudioWind(this, CPref::Store(), std::move(backend));
+    SetWindowID(window, CAudioWind::kWindowID);
+    RestoreWindowPosition(window, CAudioWind::kWindowID, false);
+    AddMenuBar(window, GetMenuCommands());
+    GetKeyCommands().Watch(window);
+    CAppAudio& audio = fConference->Audio();
+    window->SetLastHeardSource([&audio] { return audio.LastHeard(); });
+    window->SetGoingHandler([&audio, window] {
+        SaveWindowPosition(window, CAudioWind::kWindowID);
+        audio.SetStation(nullptr);
+    });
+    audio.SetStation(&window->Station());
+    window->AttachConference(&fConference->Core());
+    return window;
+}
+
 void CAppearanceApp::DoPreferences() {
     if (CPrefWind::DoPreferences(this, fPreferences))
         BroadcastMessage(kMsgPreferencesChanged, 0);
@@ -438,6 +475,8 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    CPref::Write(kAudioWindVisibleKey, CAudioWind::GetAudioWind() ? 1 : 0);
+    CAudioWind::CloseAudioWind();
     fDirectCalls.reset();
     CloseParticipantWindows();
     if (fMainWind) {

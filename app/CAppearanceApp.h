@@ -41,6 +41,7 @@ public:
         kCommandShowMainWindow = 10000,
         kCommandShowChatWindow = 10001,
         kCommandBringToFront = 10008,
+        kCommandShowAudioWindow = 10009,
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
     };
@@ -57,6 +58,8 @@ public:
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
+    // The audio window, made if needed (window 153).
+    class CAudioWind* MakeAudioWindow();
 
     // A korvana:// link from the command line or a later start ("" for none): the program
     // comes to the front and, once the loop runs, leaves its conference and joins the
