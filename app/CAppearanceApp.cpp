@@ -139,6 +139,7 @@ CAppearanceApp::~CAppearanceApp() {
     fDirectCalls.reset();
     // The windows observing the conference go first, the chat it feeds last.
     CloseParticipantWindows();
+    CAudioWind::CloseAudioWind();  // its station plays through the conference's audio
     fMainWind.reset();
     fConference.reset();
     delete fLinkNotice.data();

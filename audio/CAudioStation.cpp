@@ -294,12 +294,19 @@ bool CAudioStation::HasSendingCodec() const {
     return static_cast<bool>(fCodec);
 }
 
-void CAudioStation::SetMicLive(bool live) {
+bool CAudioStation::SetMicLive(bool live) {
     fMicLive = live;
-    if (fMicrophone && live)
+    if (!live)
+        return true;
+    if (fMicrophone)
         fMicrophone->Enable(true);
-    if (live)
-        SignalMicrophone();
+    SignalMicrophone();
+    // Said at once: silence with no reason given would look like a broken microphone.
+    if (HasConnection() && !CheckBandwidth(true, MaxSendKbps(), fSelection.load())) {
+        WarnBandwidth();
+        return false;
+    }
+    return true;
 }
 
 void CAudioStation::SetMicGain(int level) {

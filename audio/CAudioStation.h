@@ -73,8 +73,10 @@ public:
     bool HasSendingCodec() const;
     int GetTransmitBufferSize() const { return fTxBuffer.GetSize(); }
 
+    // The talk button. Turning it on with a session whose send limit is below the codec's
+    // need shows the bandwidth warning and returns false (nothing would be sent).
+    bool SetMicLive(bool live);
     // The controls' values, limited to their ranges.
-    void SetMicLive(bool live);
     void SetMicGain(int level);
     void SetVolume(int level);
     void SetSquelch(int level);

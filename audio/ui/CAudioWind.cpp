@@ -393,7 +393,8 @@ void CAudioWind::SetMicLive(int value) {
         fTalk->SetValue(value);
         return;
     }
-    fStation->SetMicLive(value != 0);
+    if (!fStation->SetMicLive(value != 0))
+        fTalk->SetValue(0);  // the warning said why: nothing would be sent
 }
 
 void CAudioWind::SetPushToTalk(int on) {
