@@ -116,8 +116,8 @@ CAudioWind::CAudioWind(CCommander* superCommander, CPrefStore& store,
 
     // Devices first, then the stored settings, then the codec.
     StopBroadcasting();
-    FillDevicePopup(fInput, kInDevKey, true);
-    FillDevicePopup(fOutput, kOutDevKey, false);
+    FillDevicePopup(fInput, fInputLabel, kInDevKey, true);
+    FillDevicePopup(fOutput, fOutputLabel, kOutDevKey, false);
     StartBroadcasting();
     StartSpeakers();
     StartMicrophone();
@@ -151,11 +151,13 @@ void CAudioWind::BuildPanes() {
         fCodec->addItem(QString::fromLatin1(GetKorvanaAudioDescription(id)));
     fOptions = new QPushButton(tr("&Options…"));
     SetPaneID(fOptions, FourCC("OPTN"));
-    devices->addWidget(BuddyLabel(tr("&Microphone:"), fInput), 0, 0);
+    fInputLabel = BuddyLabel(tr("&Microphone:"), fInput);
+    fOutputLabel = BuddyLabel(tr("&Speaker:"), fOutput);
+    devices->addWidget(fInputLabel, 0, 0);
     devices->addWidget(fInput, 0, 1, 1, 2);
-    devices->addWidget(BuddyLabel(tr("&Speaker:"), fOutput), 1, 0);
+    devices->addWidget(fOutputLabel, 1, 0);
     devices->addWidget(fOutput, 1, 1, 1, 2);
-    devices->addWidget(BuddyLabel(tr("Sending &codec:"), fCodec), 2, 0);
+    devices->addWidget(BuddyLabel(tr("Sen&ding codec:"), fCodec), 2, 0);
     devices->addWidget(fCodec, 2, 1);
     devices->addWidget(fOptions, 2, 2);
     layout->addLayout(devices);
@@ -182,7 +184,7 @@ void CAudioWind::BuildPanes() {
     fGain = new QSlider(Qt::Vertical);
     fGain->setRange(0, 100);
     SetPaneID(fGain, FourCC("MICG"));
-    fMicMeterBox = new QCheckBox(tr("M&eter"));
+    fMicMeterBox = new QCheckBox(tr("&Level meter"));
     SetPaneID(fMicMeterBox, FourCC("MICC"));
     fEchoBox = new QCheckBox(tr("&Echo cancellation"));
     SetPaneID(fEchoBox, FourCC("AEC_"));
@@ -205,9 +207,9 @@ void CAudioWind::BuildPanes() {
     fVolume = new QSlider(Qt::Vertical);
     fVolume->setRange(0, 100);
     SetPaneID(fVolume, FourCC("VOLC"));
-    fSpeakerBox = new QCheckBox(tr("Speaker &on"));
+    fSpeakerBox = new QCheckBox(tr("Spea&ker on"));
     SetPaneID(fSpeakerBox, FourCC("MUTE"));
-    fSpeakerMeterBox = new QCheckBox(tr("Mete&r"));
+    fSpeakerMeterBox = new QCheckBox(tr("Level mete&r"));
     SetPaneID(fSpeakerMeterBox, FourCC("SPKC"));
     speakerGrid->addWidget(fSpeakerMeter, 0, 0);
     speakerGrid->addWidget(fVolume, 0, 1);
@@ -246,8 +248,9 @@ void CAudioWind::BuildPanes() {
             [this](int value) { BroadcastMessage(Msg("MIKE"), value); });
 }
 
-void CAudioWind::FillDevicePopup(QComboBox* popup, const char* key, bool input) {
+void CAudioWind::FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input) {
     popup->hide();
+    label->hide();
     popup->clear();
     std::vector<std::string> names;
     GetAudioDeviceList(*fBackend, names, input);
@@ -269,6 +272,7 @@ void CAudioWind::FillDevicePopup(QComboBox* popup, const char* key, bool input) 
     }
     popup->setCurrentIndex(selected);
     popup->show();
+    label->show();
 }
 
 std::string CAudioWind::SelectedName(QComboBox* popup) const {

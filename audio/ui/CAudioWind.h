@@ -97,7 +97,7 @@ private:
     void ConferenceClosing(CConnection& session) override;
 
     void BuildPanes();
-    void FillDevicePopup(QComboBox* popup, const char* key, bool input);
+    void FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input);
     void LoadPreferences();
     std::string SelectedName(QComboBox* popup) const;
     template <class Control, class Setter>
@@ -114,6 +114,8 @@ private:
     bool fMicMeterActive = true;
     QString fDeviceNotice;
 
+    QLabel* fInputLabel = nullptr;
+    QLabel* fOutputLabel = nullptr;
     QComboBox* fInput = nullptr;
     QComboBox* fOutput = nullptr;
     QComboBox* fCodec = nullptr;

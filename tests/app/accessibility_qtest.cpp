@@ -30,6 +30,10 @@
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
+#include "audio/AudioCodecIds.h"
+#include "audio/CMemoryAudioBackend.h"
+#include "audio/ui/CAudioWind.h"
+#include "audio/ui/CBandwidthDialog.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
@@ -76,6 +80,7 @@ Opener Dialog(ResIDT id, std::function<void(CDialogBox*)> fill = {}) {
             CPrefDialog::Register(registry);
             CFilterWind::Register(registry);
             CChatStyleWind::Register(registry);
+            CAudioWind::Register(registry);
         }
         CDialogBox* dialog = registry.CreateDialog(id, app.GetMainWind());
         if (!dialog)
@@ -127,6 +132,19 @@ std::string ListString(int index) {
 }
 
 // Every window and dialog the program opens. A new window adds its line here.
+// The audio window on memory devices, as the program makes it.
+opened_t OpenAudioWindow(TestApp& app) {
+    app.GetConference().Audio().SetBackendFactory([]() -> std::unique_ptr<IAudioBackend> {
+        return std::make_unique<CMemoryAudioBackend>(std::vector<audio_device_info_t>{
+            {"Desk Mic", 1, 0, 8000}, {"Desk Speakers", 0, 2, 48000}});
+    });
+    CAudioWind* window = app.MakeAudioWindow();
+    window->Station().SetDeviceWatch(false);
+    opened_t opened = Shown(window);
+    opened.close = [] { CAudioWind::CloseAudioWind(); };
+    return opened;
+}
+
 std::vector<window_case_t> Windows() {
     return {
         {"main window", [](TestApp& app) { return Shown(app.GetMainWind()); }},
@@ -163,6 +181,12 @@ std::vector<window_case_t> Windows() {
         {"participant info", [](TestApp& app) { return Shown(app.GetInfoWind()); }},
         {"choose a conference", Dialog(CConfID::kDialogID)},
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
+        {"audio window", OpenAudioWindow},
+        {"not enough bandwidth",
+         Dialog(CAudioWind::kBandwidthDialogID, As<CBandwidthDialog>([](CBandwidthDialog* d) {
+                    d->SetWarning({kAudioCodecUlaw, 64, 30});
+                }))},
+        {"G.723.1 options", Dialog(CAudioWind::kG723OptionsDialogID)},
     };
 }
 
