@@ -10,7 +10,8 @@ CSquelchControl::CSquelchControl(QWidget* parent) : QAbstractSlider(parent) {
     setSingleStep(1);
     setPageStep(10);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(10, 60);
+    setMinimumHeight(60);
+    setFixedWidth(12);
 }
 
 int CSquelchControl::PointerY() const {

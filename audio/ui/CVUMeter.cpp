@@ -37,7 +37,8 @@ CVUMeter::CVUMeter(QWidget* parent) : QWidget(parent) {
         return true;
     }();
     (void)installed;
-    setMinimumSize(12, 60);
+    setMinimumHeight(60);
+    setFixedWidth(18);
 }
 
 double CVUMeter::Threshold(int segment) {
