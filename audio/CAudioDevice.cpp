@@ -139,11 +139,14 @@ int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
     if (!samples || frames <= 0 || channels <= 0)
         return 0;
     const int got = fConverter.Read(samples, frames * channels * int(sizeof(float)));
-    if (got <= 0)
+    const int played = got > 0 ? got / int(sizeof(float)) / channels : 0;
+    if (fPlayed)
+        fPlayed(played, frames - played, fDeviceFormat.sampleRate);
+    if (played <= 0)
         return 0;
-    const int count = got / int(sizeof(float));
+    const int count = played * channels;
     scale(samples, count, fGain);
     fPower = rms(samples, count);
-    fFramesProcessed += uint64_t(count / channels);
-    return count / channels;
+    fFramesProcessed += uint64_t(played);
+    return played;
 }

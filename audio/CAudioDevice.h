@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ public:
     // Codec-side bytes: the converter's result, or -1 when the device is not open.
     int Read(void* data, int bytes);
     int Write(const void* data, int bytes);
+
+    // Output: told on the sound system's thread, at each callback, how many frames (at the
+    // device's rate) were played from written data and how many were silence because none
+    // was there. Set before Open; it must not block.
+    using PlayedObserver = std::function<void(int playedFrames, int silentFrames, double rate)>;
+    void SetPlayedObserver(PlayedObserver observer) { fPlayed = std::move(observer); }
 
     // Input: drops what was captured and not read yet (the reader paused).
     void DiscardInput() { fConverter.DiscardInput(); }
@@ -82,4 +89,5 @@ private:
     CAudioConverter fConverter;
     std::unique_ptr<IAudioStream> fStream;
     std::vector<float> fScratch;  // the input callback's samples, scaled in place
+    PlayedObserver fPlayed;
 };

@@ -61,6 +61,9 @@ CAudioStation::~CAudioStation() {
 int CAudioStation::StartSpeakers(const std::string& name) {
     StopSpeakers();
     auto speaker = CRefHolder<CAudioDevice>::Adopt(MakeDevice(fBackend, kAudioOutput, name));
+    speaker->SetPlayedObserver([this](int played, int silent, double rate) {
+        fCleaner.DevicePlayed(played, silent, rate);
+    });
     fSpeakerName = name;
     fSpeakerWatch = {};
     if (const int error = speaker->Open(false))

@@ -32,7 +32,23 @@ void CSpeechCleaner::Played(const int16_t* samples, int frames, int channels) {
         return;
     std::lock_guard<std::mutex> guard(fReferenceLock);
     for (int i = 0; i < frames; ++i)
-        fReference.push_back(samples[size_t(i) * size_t(channels)]);
+        fWaiting.push_back(samples[size_t(i) * size_t(channels)]);
+    while (fWaiting.size() > kMaxReference)
+        fWaiting.pop_front();
+}
+
+void CSpeechCleaner::DevicePlayed(int played, int silent, double rate) {
+    if (!fEchoOn || rate <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(fReferenceLock);
+    fPlayedCarry += played * kSampleRate / rate;
+    fSilentCarry += silent * kSampleRate / rate;
+    const size_t take = std::min(fWaiting.size(), size_t(fPlayedCarry));
+    fPlayedCarry -= double(size_t(fPlayedCarry));
+    fReference.insert(fReference.end(), fWaiting.begin(), fWaiting.begin() + long(take));
+    fWaiting.erase(fWaiting.begin(), fWaiting.begin() + long(take));
+    fReference.insert(fReference.end(), size_t(fSilentCarry), int16_t(0));
+    fSilentCarry -= double(size_t(fSilentCarry));
     while (fReference.size() > kMaxReference)
         fReference.pop_front();
 }
@@ -41,6 +57,7 @@ void CSpeechCleaner::Reset() {
     fResetWanted = true;
     std::lock_guard<std::mutex> guard(fReferenceLock);
     fReference.clear();
+    fWaiting.clear();
 }
 
 void CSpeechCleaner::Process(int16_t* block) {
@@ -62,6 +79,10 @@ void CSpeechCleaner::Process(int16_t* block) {
         int16_t reference[kBlockSamples] = {};
         {
             std::lock_guard<std::mutex> guard(fReferenceLock);
+            // The newest played sound is the earliest that can come back: older reference
+            // (piled up while the microphone started, or over a stall) would trail the echo.
+            while (fReference.size() > kReferenceLead)
+                fReference.pop_front();
             const size_t have = std::min<size_t>(fReference.size(), kBlockSamples);
             std::copy_n(fReference.begin(), have, reference);
             fReference.erase(fReference.begin(), fReference.begin() + long(have));
