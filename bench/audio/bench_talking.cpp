@@ -1,8 +1,9 @@
 // One 30 ms microphone block on its way to a datagram: gain and squelch as the device applies
 // them, echo cancellation against what the speaker played, then the sending codec's encoding;
 // for each codec coded here (G.729A is coded by its companion program, measured with it),
-// with and without echo cancellation, against copying the block. "core_share" is the time
-// per block over 30 ms: the share of one core that talking takes.
+// with and without echo cancellation, against copying the block. "core_share" is the CPU time
+// per block over 30 ms: the share of one core that talking takes (the library prints it with a
+// time unit; read 0.0104s as 1.04 %).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
