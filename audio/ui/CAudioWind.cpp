@@ -494,23 +494,28 @@ void CAudioWind::ListenToMessage(MessageT message, intptr_t parameter) {
     }
 }
 
+void CAudioWind::CheckDevices(int64_t nowMs) {
+    const int lost = fStation->CheckDevices(nowMs);
+    if (lost == CAudioStation::kLostNone)
+        return;
+    const QString which = lost == CAudioStation::kLostMicrophone ? tr("microphone")
+                          : lost == CAudioStation::kLostSpeaker  ? tr("speaker")
+                                                                 : tr("microphone and speaker");
+    fDeviceNotice = tr("The %1 stopped working (was it unplugged?). The conference goes on "
+                       "without it; choose it again above once it is back.")
+                        .arg(which);
+    fNotice->setText(fDeviceNotice);
+    fNotice->show();
+    AnnounceAlert(fNotice);
+}
+
 QString CAudioWind::DeviceNotice() const {
     return fDeviceNotice;
 }
 
 void CAudioWind::DoSpendTime() {
     fStation->ShowPendingWarning();
-    if (const int lost = fStation->CheckDevices(NowMillis()); lost != CAudioStation::kLostNone) {
-        const QString which = lost == CAudioStation::kLostMicrophone ? tr("microphone")
-                              : lost == CAudioStation::kLostSpeaker  ? tr("speaker")
-                                                                     : tr("microphone and speaker");
-        fDeviceNotice = tr("The %1 stopped working (was it unplugged?). The conference goes on "
-                           "without it; choose it again above once it is back.")
-                            .arg(which);
-        fNotice->setText(fDeviceNotice);
-        fNotice->show();
-        AnnounceAlert(fNotice);
-    }
+    CheckDevices(NowMillis());
     const CAudioStation::levels_t levels = fStation->UpdateLevels();
     if (fLastHeard) {
         const QString name = MacRomanToQString(fLastHeard());

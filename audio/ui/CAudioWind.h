@@ -81,6 +81,8 @@ public:
     void ListenToMessage(MessageT message, intptr_t parameter) override;
     // Every 0.2 s: meters, the caption, lost devices and a kept bandwidth warning.
     void DoSpendTime() override;
+    // Devices that stopped are closed and told about once; `nowMs` is the monotonic clock.
+    void CheckDevices(int64_t nowMs);
     // What the window tells about a device that went, empty when none.
     QString DeviceNotice() const;
 

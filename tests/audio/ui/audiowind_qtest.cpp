@@ -250,6 +250,29 @@ private slots:
         QVERIFY(station.IsMicThreadRunning());  // the microphone was started again
     }
 
+    void aDeviceThatStopsIsToldOnceAndChoosingItAgainWorks() {
+        auto window = MakeWindow();
+        CAudioStation& station = window->Station();
+        station.SetDeviceWatch(true);  // the memory devices never call back: they "stopped"
+        window->CheckDevices(1000);
+        QVERIFY(window->DeviceNotice().isEmpty());
+        window->CheckDevices(1000 + CAudioStation::kSilentDeviceMs + 1);
+        QVERIFY2(window->DeviceNotice().contains("microphone and speaker"),
+                 qPrintable(window->DeviceNotice()));
+        QVERIFY(QTest::qWaitFor([&] { return !station.IsMicThreadRunning(); }, 5000));
+        QVERIFY(!station.HasSpeaker());
+        window->SetMicLive(1);  // talking into a lost microphone is harmless
+        window->SetMicLive(0);
+        // Chosen again, both run and the notice goes.
+        for (const char* id : {"AUIN", "AOUT"}) {
+            auto* popup = PaneNamed<QComboBox>(window.get(), id);
+            emit popup->activated(popup->currentIndex());
+        }
+        QVERIFY(window->DeviceNotice().isEmpty());
+        QVERIFY(station.IsMicThreadRunning());
+        QVERIFY(station.HasSpeaker());
+    }
+
     void meterSegmentsLightByLevel_data() {
         QTest::addColumn<float>("power");
         QTest::addColumn<int>("lit");
