@@ -156,11 +156,12 @@ protected:
     std::string fNearRaw;
 };
 
-// Not run by default: on this path the canceller takes out only 1 to 4 dB today. PortAudio opens
-// the streams with its high default latencies, the output runs dry between blocks (ALSA reports
-// underruns), and the echo then drifts against the reference faster than the adaptive filter
-// follows. Run it with --gtest_also_run_disabled_tests while working on that; the canceller
-// itself is checked on a room in memory (speech_cleaner_test).
+// Not run by default: on this path the canceller takes out only 1 to 4 dB today (10 to 14 dB
+// when PortAudio's streams are opened with their low default latencies instead of the high
+// ones). The output runs dry between blocks (ALSA reports underruns) and the echo comes back
+// up to a second late and drifting against the reference, longer and faster than the adaptive
+// filter follows. Run it with --gtest_also_run_disabled_tests while working on that; the
+// canceller itself is checked on a room in memory (speech_cleaner_test).
 TEST_F(EchoCancellation, DISABLED_TheFarEndsEchoFallsByFifteenDecibelsAndTheNearEndPasses) {
     const std::vector<int16_t> plain = Call(false);
     const std::vector<int16_t> cancelled = Call(true);
