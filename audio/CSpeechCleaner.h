@@ -22,7 +22,7 @@ class CSpeechCleaner {
 public:
     static constexpr int kBlockSamples = 240;  // 30 ms at 8 kHz
     static constexpr int kSampleRate = 8000;
-    static constexpr int kTailSamples = 4000;  // 500 ms of echo path
+    static constexpr int kTailSamples = 4000;             // 500 ms of echo path
     static constexpr size_t kMaxReference = kSampleRate;  // a second: older reference is stale
     // Reference kept ahead of the microphone: two blocks absorb the callbacks' jitter.
     static constexpr size_t kReferenceLead = 2 * kBlockSamples;
