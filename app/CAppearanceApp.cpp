@@ -49,6 +49,7 @@ namespace {
 
 // Whether the audio window was open when the program quit.
 constexpr const char* kAudioWindVisibleKey = "kAudioWindVisible";
+constexpr uint32_t kLegacyAudioVisible = PrefCode("AUDV");
 
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
@@ -182,7 +183,14 @@ void CAppearanceApp::Initialize() {
     chatWind->show();
     // The audio window comes back as it was left; a first start shows it.
     int audioVisible = 1;
-    CPref::Read(kAudioWindVisibleKey, &audioVisible);
+    if (CPref::Read(kAudioWindVisibleKey, &audioVisible) != 0) {
+        CPreferences legacy;
+        int32_t stored = 1;
+        size_t length = sizeof stored;
+        if (legacy.Read(kPrefClassSetting, kLegacyAudioVisible, &stored, &length) == 0 &&
+            length == sizeof stored)
+            audioVisible = stored;
+    }
     if (audioVisible)
         MakeAudioWindow()->show();
     ReportStartupTime();
@@ -476,7 +484,12 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
-    CPref::Write(kAudioWindVisibleKey, CAudioWind::GetAudioWind() ? 1 : 0);
+    {
+        const int32_t audioVisible = CAudioWind::GetAudioWind() ? 1 : 0;
+        CPref::Write(kAudioWindVisibleKey, int(audioVisible));
+        CPreferences legacy;
+        legacy.Write(kPrefClassSetting, kLegacyAudioVisible, &audioVisible, sizeof audioVisible);
+    }
     CAudioWind::CloseAudioWind();
     fDirectCalls.reset();
     CloseParticipantWindows();
