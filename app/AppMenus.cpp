@@ -64,6 +64,7 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                 {{"&Main Window", 10000, QKeySequence(Qt::CTRL | Qt::Key_1)},
                  {"&Chat", 10001, QKeySequence(Qt::CTRL | Qt::Key_2)},
                  {"&Translation", 10016},
+                 {"&Audio", 10009, QKeySequence(Qt::CTRL | Qt::Key_4)},
                  {"&Bring All to Front", 10008}}),
         AddMenu(bar, QMenuBar::tr("&Help"), 132,
                 {{"&Questions and Answers", 10011},

@@ -7,6 +7,7 @@
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioDevice.h"
 #include "audio/CAudioSinkSlot.h"
+#include "audio/CAudioStation.h"
 #include "audio/CParticipantAudio.h"
 #include "audio/CPortAudioBackend.h"
 #include "audio/codecs/AudioCodecs.h"
@@ -40,9 +41,22 @@ std::string CAppAudio::ChosenOutputName() {
     return name;
 }
 
+std::unique_ptr<IAudioBackend> CAppAudio::MakeBackend() const {
+    return fFactory ? fFactory() : std::make_unique<CPortAudioBackend>();
+}
+
+void CAppAudio::SetStation(CAudioStation* station) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fStation = station;
+}
+
+std::string CAppAudio::LastHeard() const {
+    std::lock_guard<std::mutex> guard(fHeardLock);
+    return fLastHeard;
+}
+
 std::string CAppAudio::OpenSpeaker() {
-    std::unique_ptr<IAudioBackend> backend =
-        fFactory ? fFactory() : std::make_unique<CPortAudioBackend>();
+    std::unique_ptr<IAudioBackend> backend = MakeBackend();
     if (!backend)
         return QObject::tr("Sound is not available. The conference goes on without sound.")
             .toStdString();
@@ -89,6 +103,17 @@ std::string CAppAudio::OpenSpeaker() {
 
 void CAppAudio::Start(CConnection& session) {
     Stop();
+    bool station;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        station = fStation != nullptr;
+    }
+    if (station) {
+        // The audio window's station plays, and announces our sending codec itself.
+        fProblem.clear();
+        session.Roster().SetAudioDecoderFactory(MakeAudioDecoder);
+        return;
+    }
     fProblem = OpenSpeaker();
     if (!IsPlaying())
         return;
@@ -120,7 +145,7 @@ void CAppAudio::Stop() {
 
 bool CAppAudio::IsPlaying() const {
     std::lock_guard<std::mutex> guard(fLock);
-    return static_cast<bool>(fSpeaker);
+    return fSpeaker || fStation;
 }
 
 bool CAppAudio::PlaySpeech(const int16_t* samples, int bytes) {
@@ -132,15 +157,33 @@ bool CAppAudio::PlaySpeech(const int16_t* samples, int bytes) {
 }
 
 void CAppAudio::ClientArrived(CClient& client) {
-    client.GetAudioSink().Set(this);
+    auto sink = std::make_unique<CHeardSink>(*this, std::string(client.GetUserName()));
+    client.GetAudioSink().Set(sink.get());
+    std::lock_guard<std::mutex> guard(fHeardLock);
+    fSinks[&client] = std::move(sink);
 }
 
 void CAppAudio::ClientLeaving(CClient& client, ELeave) {
     client.GetAudioSink().Set(nullptr);  // waits for a delivery in progress
+    std::lock_guard<std::mutex> guard(fHeardLock);
+    fSinks.erase(&client);
+}
+
+void CAppAudio::Heard(const std::string& name) {
+    std::lock_guard<std::mutex> guard(fHeardLock);
+    if (fLastHeard != name)
+        fLastHeard = name;
+}
+
+void CAppAudio::CHeardSink::Play(const int16_t* samples, int bytes) {
+    fAudio.Heard(fName);
+    fAudio.Play(samples, bytes);
 }
 
 void CAppAudio::Play(const int16_t* samples, int bytes) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (fSpeaker)
+    if (fStation)
+        fStation->Play(samples, bytes);
+    else if (fSpeaker)
         fSpeaker->Write(samples, bytes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "participants/IRosterObserver.h"
 
 class CAudioDevice;
+class CAudioStation;
 class CCommander;
 class CConnection;
 class IAudioBackend;
@@ -32,6 +34,13 @@ public:
     CAppAudio& operator=(const CAppAudio&) = delete;
 
     void SetBackendFactory(BackendFactory factory) { fFactory = std::move(factory); }
+    // A sound system from the factory (PortAudio unless given); null when none.
+    std::unique_ptr<IAudioBackend> MakeBackend() const;
+    // While the audio window exists its station plays what participants say (or mutes it)
+    // instead of our own speaker. Null detaches, after any delivery in progress.
+    void SetStation(CAudioStation* station);
+    // The participant whose audio was played last (Mac Roman), empty before any.
+    std::string LastHeard() const;
 
     // Before the session starts: opens the speaker and, when it opened, makes the session a
     // listener whose participants play through it. A problem is kept for TakeProblemToTell.
@@ -62,11 +71,28 @@ private:
     int Transmit(const uint8_t*, int, uint32_t, bool) override { return 0; }
 
     std::string OpenSpeaker();
+    void Heard(const std::string& name);
+
+    // Delivers one participant's decoded audio and notes who was heard.
+    class CHeardSink : public IAudioCodecSink {
+    public:
+        CHeardSink(CAppAudio& audio, std::string name) : fAudio(audio), fName(std::move(name)) {}
+        void Play(const int16_t* samples, int bytes) override;
+        int Transmit(const uint8_t*, int, uint32_t, bool) override { return 0; }
+
+    private:
+        CAppAudio& fAudio;
+        const std::string fName;  // as it was when the participant arrived
+    };
 
     BackendFactory fFactory;
     mutable std::mutex fLock;  // guards the speaker against the decoders' threads
     std::unique_ptr<IAudioBackend> fBackend;
     CRefHolder<CAudioDevice> fSpeaker;
     std::string fProblem;
-    std::string fProblemTold;  // the last problem the user was told about
+    std::string fProblemTold;           // the last problem the user was told about
+    CAudioStation* fStation = nullptr;  // guarded by fLock
+    mutable std::mutex fHeardLock;      // guards fSinks and fLastHeard
+    std::map<const CClient*, std::unique_ptr<CHeardSink>> fSinks;
+    std::string fLastHeard;
 };

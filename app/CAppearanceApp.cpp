@@ -29,6 +29,8 @@
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
 #include "app/prefs/CPrefWind.h"
+#include "audio/CMemoryAudioBackend.h"
+#include "audio/ui/CAudioWind.h"
 #include "chat/ui/CChatWind.h"
 #include "directory/CSponsorView.h"
 #include "foundation/Bundle.h"
@@ -54,6 +56,10 @@
 #include "video/ui/CVideoWindows.h"
 
 namespace {
+
+// Whether the audio window was open when the program quit.
+constexpr const char* kAudioWindVisibleKey = "kAudioWindVisible";
+constexpr uint32_t kLegacyAudioVisible = PrefCode("AUDV");
 
 constexpr MessageT kMsgPreferencesChanged = static_cast<MessageT>(FourCC("PREF"));
 constexpr MessageT kMsgShowAllVideo = static_cast<MessageT>(FourCC("VIDS"));
@@ -144,6 +150,7 @@ CAppearanceApp::~CAppearanceApp() {
     fDirectCalls.reset();
     // The windows observing the conference go first, the chat it feeds last.
     CloseParticipantWindows();
+    CAudioWind::CloseAudioWind();  // its station plays through the conference's audio
     fMainWind.reset();
     fConference.reset();
     delete fLinkNotice.data();
@@ -193,6 +200,18 @@ void CAppearanceApp::Initialize() {
 
     fMainWind->show();
     chatWind->show();
+    // The audio window comes back as it was left; a first start shows it.
+    int audioVisible = 1;
+    if (CPref::Read(kAudioWindVisibleKey, &audioVisible) != 0) {
+        CPreferences legacy;
+        int32_t stored = 1;
+        size_t length = sizeof stored;
+        if (legacy.Read(kPrefClassSetting, kLegacyAudioVisible, &stored, &length) == 0 &&
+            length == sizeof stored)
+            audioVisible = stored;
+    }
+    if (audioVisible)
+        MakeAudioWindow()->show();
     ReportStartupTime();
     const std::string versionUrl =
         fOptions.versionUrl.empty() ? maker::VersionAddress() : fOptions.versionUrl;
@@ -451,6 +470,9 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandShowChatWindow:
             ShowAndSelect(GetChatWind());
             return true;
+        case kCommandShowAudioWindow:
+            ShowAndSelect(MakeAudioWindow());
+            return true;
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
             return true;
@@ -489,6 +511,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowInfo:
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
+        case kCommandShowAudioWindow:
         case kCommandBringToFront:
         case kCommandShowColorBalance:
         case kCommandOpenFAQ:
@@ -527,6 +550,28 @@ void CAppearanceApp::ShowAboutBox() {
     CAboutBox::ShowAboutBox(this);
 }
 
+CAudioWind* CAppearanceApp::MakeAudioWindow() {
+    if (CAudioWind* existing = CAudioWind::GetAudioWind())
+        return existing;
+    std::unique_ptr<IAudioBackend> backend = fConference->Audio().MakeBackend();
+    if (!backend)
+        backend = std::make_unique<CMemoryAudioBackend>(std::vector<audio_device_info_t>{});
+    auto* window = new CAudioWind(this, CPref::Store(), std::move(backend));
+    SetWindowID(window, CAudioWind::kWindowID);
+    RestoreWindowPosition(window, CAudioWind::kWindowID, false);
+    AddMenuBar(window, GetMenuCommands());
+    GetKeyCommands().Watch(window);
+    CAppAudio& audio = fConference->Audio();
+    window->SetLastHeardSource([&audio] { return audio.LastHeard(); });
+    window->SetGoingHandler([&audio, window] {
+        SaveWindowPosition(window, CAudioWind::kWindowID);
+        audio.SetStation(nullptr);
+    });
+    audio.SetStation(&window->Station());
+    window->AttachConference(&fConference->Core());
+    return window;
+}
+
 void CAppearanceApp::DoPreferences() {
     if (CPrefWind::DoPreferences(this, fPreferences))
         BroadcastMessage(kMsgPreferencesChanged, 0);
@@ -541,6 +586,13 @@ void CAppearanceApp::DoQuit() {
         QTimer::singleShot(kQuitRetryMs, [this] { DoQuit(); });
         return;
     }
+    {
+        const int32_t audioVisible = CAudioWind::GetAudioWind() ? 1 : 0;
+        CPref::Write(kAudioWindVisibleKey, int(audioVisible));
+        CPreferences legacy;
+        legacy.Write(kPrefClassSetting, kLegacyAudioVisible, &audioVisible, sizeof audioVisible);
+    }
+    CAudioWind::CloseAudioWind();
     fDirectCalls.reset();
     CloseParticipantWindows();
     if (fMainWind) {

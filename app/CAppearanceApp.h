@@ -45,6 +45,7 @@ public:
         kCommandShowMainWindow = 10000,
         kCommandShowChatWindow = 10001,
         kCommandBringToFront = 10008,
+        kCommandShowAudioWindow = 10009,
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
         kCommandShowColorBalance = 10010,
@@ -64,6 +65,8 @@ public:
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
     CVideoWindows* GetVideoWindows() const { return fVideoWindows.get(); }
     CColorBalance* GetColorBalance() const { return fColorBalance.get(); }
+    // The audio window, made if needed (window 153).
+    class CAudioWind* MakeAudioWindow();
 
     // A korvana:// link from the command line or a later start ("" for none): the program
     // comes to the front and, once the loop runs, leaves its conference and joins the

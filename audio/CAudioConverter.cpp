@@ -105,6 +105,11 @@ int CAudioConverter::Write(const void* data, int bytes) {
     return fSourceRing.Write(data, bytes);
 }
 
+void CAudioConverter::DiscardInput() {
+    CStMutex guard(fConverterLock);
+    fSourceRing.Discard();
+}
+
 int CAudioConverter::Read(void* data, int bytes) {
     CStMutex guard(fConverterLock);
     if (!fOpen || !fState)

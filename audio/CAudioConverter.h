@@ -37,6 +37,9 @@ public:
     // conversion error, or when closing ended the wait for input.
     int Read(void* data, int bytes);
 
+    // Drops the source data not read yet: a reader that paused starts from what comes now.
+    void DiscardInput();
+
     bool IsOpen() const;
     const audio_stream_format_t& GetSource() const { return fSource; }
     const audio_stream_format_t& GetDestination() const { return fDestination; }

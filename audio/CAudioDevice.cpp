@@ -46,6 +46,7 @@ int CAudioDevice::Open(bool blocking) {
     fDeviceId = device;
     fDeviceFormat = format;
     fFramesProcessed = 0;
+    fCallbacks = 0;
     fBlocking = blocking;
     fEnabled = true;
     {
@@ -112,6 +113,7 @@ int CAudioDevice::GetAudioDeviceList(IAudioBackend& backend, std::vector<std::st
 }
 
 void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
+    ++fCallbacks;
     fPower = 0;
     if (!fEnabled || !samples || frames <= 0 || channels <= 0)
         return;
@@ -132,15 +134,19 @@ void CAudioDevice::InputProc(const float* samples, int frames, int channels) {
 }
 
 int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
+    ++fCallbacks;
     fPower = 0;
     if (!samples || frames <= 0 || channels <= 0)
         return 0;
     const int got = fConverter.Read(samples, frames * channels * int(sizeof(float)));
-    if (got <= 0)
+    const int played = got > 0 ? got / int(sizeof(float)) / channels : 0;
+    if (fPlayed)
+        fPlayed(played, frames - played, fDeviceFormat.sampleRate);
+    if (played <= 0)
         return 0;
-    const int count = got / int(sizeof(float));
+    const int count = played * channels;
     scale(samples, count, fGain);
     fPower = rms(samples, count);
-    fFramesProcessed += uint64_t(count / channels);
-    return count / channels;
+    fFramesProcessed += uint64_t(played);
+    return played;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ public:
     int Read(void* data, int bytes);
     int Write(const void* data, int bytes);
 
+    // Output: told on the sound system's thread, at each callback, how many frames (at the
+    // device's rate) were played from written data and how many were silence because none
+    // was there. Set before Open; it must not block.
+    using PlayedObserver = std::function<void(int playedFrames, int silentFrames, double rate)>;
+    void SetPlayedObserver(PlayedObserver observer) { fPlayed = std::move(observer); }
+
+    // Input: drops what was captured and not read yet (the reader paused).
+    void DiscardInput() { fConverter.DiscardInput(); }
+
     void SetGain(int level);
     void SetSquelch(int level);
     void Enable(bool enable) { fEnabled = enable; }
@@ -50,6 +60,8 @@ public:
     const audio_stream_format_t& GetDeviceFormat() const { return fDeviceFormat; }
     // Device-side frames captured (input) or played from written data (output) since Open.
     uint64_t GetFramesProcessed() const { return fFramesProcessed; }
+    // Calls from the sound system's thread since Open: a running device's heartbeat.
+    uint64_t GetCallbacks() const { return fCallbacks; }
 
     // Names of the devices with channels in a direction, added to `list`; the list's size.
     static int GetAudioDeviceList(IAudioBackend& backend, std::vector<std::string>& list,
@@ -72,8 +84,10 @@ private:
     std::atomic<float> fPower{0.0f};
     std::atomic<float> fSquelch{0.0f};
     std::atomic<uint64_t> fFramesProcessed{0};
+    std::atomic<uint64_t> fCallbacks{0};
     audio_stream_format_t fDeviceFormat;
     CAudioConverter fConverter;
     std::unique_ptr<IAudioStream> fStream;
     std::vector<float> fScratch;  // the input callback's samples, scaled in place
+    PlayedObserver fPlayed;
 };

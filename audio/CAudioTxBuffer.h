@@ -8,6 +8,8 @@
 
 // Gathers encoded frames until a datagram's worth is there. Its size is fixed by the codec
 // selection; a full buffer, and on flush whatever it holds, goes out in one piece.
+// Threads: the sending codec's encoder adds, the main thread replaces the buffer. Its lock is
+// the last of the talking side's: taken after the session lock and the codec lock.
 class CAudioTxBuffer {
 public:
     using Send = std::function<void(const uint8_t* data, int bytes, uint32_t timestamp)>;

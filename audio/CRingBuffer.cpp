@@ -117,6 +117,11 @@ int CRingBuffer::GetAvailable() const {
     return int(fStorage.size()) - fReadPos + fWritePos;
 }
 
+void CRingBuffer::Discard() {
+    CStMutex guard(fLock);
+    fReadPos = fWritePos;
+}
+
 void CRingBuffer::SetPositions(int readPosition, int writePosition) {
     CStMutex guard(fLock);
     const int size = int(fStorage.size());

@@ -31,6 +31,9 @@ public:
     int GetWritePosition() const;
     int GetAvailable() const;  // unread bytes
 
+    // Drops every unread byte.
+    void Discard();
+
     // For tests that reproduce a state: sets both positions of an open buffer.
     void SetPositions(int readPosition, int writePosition);
 

@@ -37,6 +37,13 @@ std::string CodecName(int id) {
     return "id-" + std::to_string(id);
 }
 
+CAudioCodec* MakeAudioEncoder(int selection, const g723_options_t& options) {
+    if (selection == kAudioCodecG723_53 || selection == kAudioCodecG723_63)
+        return new CAudioCodecG723(kAudioCodecEncode, selection == kAudioCodecG723_63 ? 6300 : 5300,
+                                   &options);
+    return MakeAudioEncoder(selection);
+}
+
 CAudioCodec* MakeAudioEncoder(int selection) {
     switch (selection) {
         case kAudioCodecUlaw:

@@ -31,6 +31,8 @@ struct AppTestEnvironment {
         SetTestEnvironment("ZORVI_BIND_ADDRESS", UniqueLoopbackAddress(2));
         SetTestEnvironment("ZORVI_BUNDLE_DIR", BuildPath("app"));
         PrepareSoundEnvironment();
+        // The audio window opens the machine's sound devices: tests that want it open it.
+        CPref::Write("kAudioWindVisible", 0);
     }
 };
 

@@ -31,6 +31,10 @@
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
 #include "chat/dialogs/CChatSpeechWind.h"
+#include "audio/AudioCodecIds.h"
+#include "audio/CMemoryAudioBackend.h"
+#include "audio/ui/CAudioWind.h"
+#include "audio/ui/CBandwidthDialog.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
@@ -83,6 +87,7 @@ Opener Dialog(ResIDT id, std::function<void(CDialogBox*)> fill = {}) {
             CPrefDialog::Register(registry);
             CFilterWind::Register(registry);
             CChatStyleWind::Register(registry);
+            CAudioWind::Register(registry);
         }
         CDialogBox* dialog = registry.CreateDialog(id, app.GetMainWind());
         if (!dialog)
@@ -155,6 +160,19 @@ opened_t OpenParticipantVideo(TestApp& app) {
     return opened;
 }
 
+// The audio window on memory devices, as the program makes it.
+opened_t OpenAudioWindow(TestApp& app) {
+    app.GetConference().Audio().SetBackendFactory([]() -> std::unique_ptr<IAudioBackend> {
+        return std::make_unique<CMemoryAudioBackend>(std::vector<audio_device_info_t>{
+            {"Desk Mic", 1, 0, 8000}, {"Desk Speakers", 0, 2, 48000}});
+    });
+    CAudioWind* window = app.MakeAudioWindow();
+    window->Station().SetDeviceWatch(false);
+    opened_t opened = Shown(window);
+    opened.close = [] { CAudioWind::CloseAudioWind(); };
+    return opened;
+}
+
 // Every window and dialog the program opens. A new window adds its line here.
 std::vector<window_case_t> Windows() {
     return {
@@ -196,6 +214,12 @@ std::vector<window_case_t> Windows() {
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
         {"participant video", OpenParticipantVideo},
         {"colour balance", [](TestApp& app) { return Shown(app.GetColorBalance()); }},
+        {"audio window", OpenAudioWindow},
+        {"not enough bandwidth",
+         Dialog(CAudioWind::kBandwidthDialogID, As<CBandwidthDialog>([](CBandwidthDialog* d) {
+                    d->SetWarning({kAudioCodecUlaw, 64, 30});
+                }))},
+        {"G.723.1 options", Dialog(CAudioWind::kG723OptionsDialogID)},
     };
 }
 

@@ -23,136 +23,31 @@
 #include "audio/CAudioDevice.h"
 #include "audio/CPortAudioBackend.h"
 #include "tests/audio/audio_test_support.h"
-
-extern char** environ;
+#include "tests/support/CPulseServer.h"
 
 namespace {
-
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Starts `args` with stdin from `input` (or /dev/null) and stdout/stderr to `log`; the PID or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& input,
-            const std::string& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-// Waits (bounded) for a child that is expected to finish; its exit status or -1.
-int WaitExit(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-void Stop(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (WaitExit(pid, std::chrono::seconds(5)) == -1) {
-        // already killed and reaped by WaitExit
-    }
-    pid = -1;
-}
 
 class PortAudioLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string pulseaudio = FindProgram("pulseaudio");
-        const std::string pacat = FindProgram("pacat");
-        const std::string pactl = FindProgram("pactl");
-        if (pulseaudio.empty() || pacat.empty() || pactl.empty())
-            GTEST_SKIP()
-                << "pulseaudio, pacat or pactl is not installed: no sound server for PortAudio";
-
-        char templ[] = "/tmp/zorvi-pulse-XXXXXX";
+        // The daemon keeps its cookie and state in the test's own folders.
+        char templ[] = "/tmp/zorvi-pulse-home-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
-        fDir = templ;
-        for (const char* var : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                "XDG_CACHE_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
-            setenv(var, fDir.c_str(), 1);
-        const std::string socket = fDir + "/native";
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        unsetenv("PULSE_SINK");
-        unsetenv("PULSE_SOURCE");
-        const std::string log = fDir + "/pulse.log";
-        fDaemon =
-            Spawn({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                   "--log-target=stderr", "-L", "module-null-sink sink_name=zorvi_null", "-L",
-                   "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
-                  "", log);
-        if (fDaemon <= 0)
-            GTEST_SKIP() << "could not start pulseaudio";
-        // The daemon is ready once its control client gets an answer (bounded: it may fail).
-        bool ready = false;
-        for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
-            int status = 0;
-            if (waitpid(fDaemon, &status, WNOHANG) == fDaemon) {
-                fDaemon = -1;
-                break;
-            }
-            if (access(socket.c_str(), F_OK) == 0) {
-                const pid_t probe = Spawn({pactl, "info"}, "", fDir + "/pactl.log");
-                ready = probe > 0 && WaitExit(probe, std::chrono::seconds(5)) == 0;
-            }
-            if (!ready)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!ready)
-            GTEST_SKIP() << "a PulseAudio daemon could not start here (see " << log << ")";
-        // A silent stream keeps the null sink running whatever its idle rules.
-        fKeepAwake =
-            Spawn({pacat, "--playback", "--raw", "--format=s16le", "--rate=8000", "--channels=1"},
-                  "/dev/zero", fDir + "/pacat.log");
+        fHome = templ;
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            setenv(var, fHome.c_str(), 1);
+        if (const std::string problem = fPulse.Start(); !problem.empty())
+            GTEST_SKIP() << problem;
     }
 
     void TearDown() override {
-        Stop(fKeepAwake);
-        Stop(fDaemon);
-        if (!fDir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(fDir, ignored);
-        }
+        fPulse.Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(fHome, ignored);
     }
 
-    std::string fDir;
-    pid_t fDaemon = -1;
-    pid_t fKeepAwake = -1;
+    std::string fHome;
+    CPulseServer fPulse;
 };
 
 TEST_F(PortAudioLoopback, ToneThroughTheDefaultDevicesComesBackFromTheMonitor) {

@@ -15,6 +15,7 @@
 
 #include "audio/CWaveFile.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/SpeechCompare.h"
 
 namespace {
 
@@ -34,56 +35,6 @@ bool RunTool(const std::vector<std::string>& arguments) {
 
 bool HaveTool(const char* path) {
     return access(path, X_OK) == 0;
-}
-
-struct alignment_t {
-    int lag = 0;  // recording sample = sent sample + lag
-    double correlation = 0;
-};
-
-// The lag within a quarter second that best lines the recording up with what was sent.
-alignment_t Align(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard) {
-    alignment_t best;
-    best.correlation = -2;
-    for (int lag = -kMaxLagSamples; lag <= kMaxLagSamples; ++lag) {
-        double cross = 0, sentEnergy = 0, heardEnergy = 0;
-        for (size_t i = 0; i < sent.size(); ++i) {
-            const long j = long(i) + lag;
-            if (j < 0 || j >= long(heard.size()))
-                continue;
-            cross += double(sent[i]) * heard[size_t(j)];
-            sentEnergy += double(sent[i]) * sent[i];
-            heardEnergy += double(heard[size_t(j)]) * heard[size_t(j)];
-        }
-        const double correlation =
-            sentEnergy > 0 && heardEnergy > 0 ? cross / std::sqrt(sentEnergy * heardEnergy) : 0;
-        if (correlation > best.correlation)
-            best = {lag, correlation};
-    }
-    return best;
-}
-
-// Mean SNR of the 30 ms segments that carry speech, each limited to -10..50 dB.
-double SegmentalSnr(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard, int lag) {
-    constexpr size_t kSegment = 240;
-    constexpr double kQuietEnergy = kSegment * 100.0 * 100.0;  // below -50 dBFS: no speech
-    double total = 0;
-    int segments = 0;
-    for (size_t start = 0; start + kSegment <= sent.size(); start += kSegment) {
-        double signal = 0, noise = 0;
-        for (size_t i = start; i < start + kSegment; ++i) {
-            const long j = long(i) + lag;
-            const double other = j >= 0 && j < long(heard.size()) ? heard[size_t(j)] : 0.0;
-            signal += double(sent[i]) * sent[i];
-            noise += (sent[i] - other) * (sent[i] - other);
-        }
-        if (signal < kQuietEnergy)
-            continue;
-        const double snr = noise > 0 ? 10 * std::log10(signal / noise) : 50;
-        total += std::clamp(snr, -10.0, 50.0);
-        ++segments;
-    }
-    return segments > 0 ? total / segments : -100;
 }
 
 struct codec_case_t {
@@ -176,7 +127,8 @@ TEST_P(AudioEndToEnd, TheRecordingIsTheSpeechSent) {
     EXPECT_EQ(recording.channels, 1);
     EXPECT_GE(recording.Frames(), speech.Frames() - 240);
 
-    const alignment_t alignment = Align(speech.samples, recording.samples);
+    const alignment_t alignment =
+        AlignWithin(speech.samples, recording.samples, -kMaxLagSamples, kMaxLagSamples);
     const double snr = SegmentalSnr(speech.samples, recording.samples, alignment.lag);
     const double delayMs = alignment.lag * 1000.0 / kRate;
     std::printf("%s: segmental SNR %.1f dB, delay %.1f ms (%d samples), correlation %.3f\n",
