@@ -150,6 +150,11 @@ bool CAppAudio::IsPlaying() const {
 
 bool CAppAudio::PlaySpeech(const int16_t* samples, int bytes) {
     std::lock_guard<std::mutex> guard(fLock);
+    // With the audio window open its station owns the speaker, as for participants' speech.
+    if (fStation) {
+        fStation->Play(samples, bytes);
+        return true;
+    }
     if (!fSpeaker)
         return false;
     fSpeaker->Write(samples, bytes);
