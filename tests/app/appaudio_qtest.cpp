@@ -16,6 +16,7 @@
 #include "app/CReflectWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/CWaveFile.h"
+#include "audio/ui/CAudioWind.h"
 #include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatWind.h"
 #include "foundation/CRepeater.h"
@@ -121,7 +122,16 @@ private slots:
         CPref::Delete("key_kAudioOutDev");
     }
 
+    // Without the audio window the conference's own speaker plays; with it, the window's
+    // station does, once its speaker is switched on.
+    void aParticipantsSpeechReachesTheSpeaker_data() {
+        QTest::addColumn<bool>("audioWindow");
+        QTest::newRow("no audio window") << false;
+        QTest::newRow("audio window, speaker on") << true;
+    }
+
     void aParticipantsSpeechReachesTheSpeaker() {
+        QFETCH(bool, audioWindow);
         const std::string cli = BuildPath("cli/zorvi-cli");
         if (access(cli.c_str(), X_OK) != 0)
             QSKIP("zorvi-cli is not built");
@@ -141,6 +151,11 @@ private slots:
         CReflectWind* main = app.GetMainWind();
         CMemoryAudioBackend* speakers = nullptr;
         app.GetConference().Audio().SetBackendFactory(MemorySpeakers({"Desk Speakers"}, &speakers));
+        if (audioWindow) {
+            CAudioWind* window = app.MakeAudioWindow();
+            window->Station().SetDeviceWatch(false);
+            window->SetMute(1);
+        }
         Connect(main);
         QVERIFY(main->IsConnected());
         QVERIFY(app.GetConference().Audio().IsPlaying());
@@ -165,6 +180,8 @@ private slots:
         QCOMPARE(talker->WaitForExit(kEventMs), 0);
         pump.stop();
         main->DoDisconnect();
+        if (audioWindow)
+            CAudioWind::CloseAudioWind();
         QVERIFY(!app.GetConference().Audio().IsPlaying());
         app.Quit();
     }
