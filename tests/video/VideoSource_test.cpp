@@ -222,9 +222,9 @@ TEST(FramePacer, TakesOneSamplePerGridStepAndStartsAgainAfterARestart) {
         int64_t grid;
     };
     // 10 frames a second on a time scale of 600: grid steps of 60.
-    const Sample samples[] = {{0, true, 0},     {50, true, 60},  {61, false, 0},
-                              {130, true, 120}, {150, false, 0}, {185, true, 180},
-                              {20, true, 0},    {40, true, 60},  {70, false, 0}};
+    const Sample samples[] = {{0, true, 0},     {50, true, 60},   {61, false, 0},
+                              {130, true, 120}, {150, true, 180}, {185, false, 0},
+                              {20, true, 0},    {40, true, 60},   {70, false, 0}};
     CFramePacer pacer;
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.time);
