@@ -162,11 +162,15 @@ int CVideoSource::MakeOverlay(const std::string& file, int sizeStep, int positio
 }
 
 void CVideoSource::CompressionControl(bool on) {
-    if (fCompressor && on && !fCompressing)
-        fCompressor->Begin();
-    else if (fCompressor && !on && fCompressing)
+    if (!fCompressor) {
+        fCompressing = false;
+    } else if (on && !fCompressing) {
+        // A compressor that does not start sends nothing; IsCompressing tells.
+        fCompressing = fCompressor->Begin() == 0;
+    } else if (!on && fCompressing) {
         fCompressor->End();
-    fCompressing = on && fCompressor;
+        fCompressing = false;
+    }
 }
 
 int CVideoSource::SetCodec(uint32_t codecType, int quality, const CodecSettings* settings) {

@@ -88,7 +88,8 @@ public:
     // While the overlay dialog is open it shows the pictures and the overlay is not drawn.
     void SetOverlayDialogOpen(bool open) { fOverlayDialogOpen = open; }
 
-    // Starts (on) or ends (off) the compressor; frames leave only while it runs.
+    // Starts (on) or ends (off) the compressor; frames leave only while it runs, and
+    // IsCompressing says whether it does.
     void CompressionControl(bool on);
     bool IsCompressing() const { return fCompressing; }
     // A compressor for `codecType` (a new one when the type changes) at `quality`, with

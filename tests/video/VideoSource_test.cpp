@@ -8,7 +8,7 @@
 
 #include "foundation/CRefHolder.h"
 #include "tests/video/VideoSourceTestSupport.h"
-#include "video/CPatternSource.h"
+#include "video/CPacedSource.h"
 #include "video/CodecCodes.h"
 #include "video/FramePacer.h"
 
@@ -27,9 +27,9 @@ protected:
         SetClock(nullptr);
     }
 
-    CPatternSource& Make(double rate, int width = 160, int height = 120,
+    CPacedSource& Make(double rate, int width = 160, int height = 120,
                          uint32_t codec = codec::kMjpa) {
-        fSource = CRefHolder<CPatternSource>::Adopt(new CPatternSource(fHost, fTools));
+        fSource = CRefHolder<CPacedSource>::Adopt(new CPacedSource(fHost, fTools));
         EXPECT_EQ(fSource->Initialise(MakeRect(0, 0, height, width), 1.0, codec, 512), 0);
         fSource->SetFrameRate(rate);
         fSource->CompressionControl(true);
@@ -46,7 +46,7 @@ protected:
     CFakeClock fClock;
     FakeSourceHost fHost;
     FakePictureTools fTools;
-    CRefHolder<CPatternSource> fSource;
+    CRefHolder<CPacedSource> fSource;
 };
 
 TEST_F(VideoSourceTest, SendsAtTheChosenRateAndMeasuresIt) {
@@ -160,7 +160,7 @@ TEST_F(VideoSourceTest, BrightnessAppliesToLivePicturesOnly) {
 }
 
 TEST_F(VideoSourceTest, BannerGoesOnTheFourByThreeBandAtTheScaledSize) {
-    fSource = CRefHolder<CPatternSource>::Adopt(new CPatternSource(fHost, fTools));
+    fSource = CRefHolder<CPacedSource>::Adopt(new CPacedSource(fHost, fTools));
     ASSERT_EQ(fSource->Initialise(MakeRect(0, 0, 288, 352), 2.0, codec::kMjpa, 512), 0);
     fSource->SetFrameRate(10);
     fSource->Start();
