@@ -17,6 +17,7 @@
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
+#include "app/CAppVideo.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -27,6 +28,7 @@
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
 #include "foundation/Bundle.h"
+#include "foundation/MacRoman.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CMenuCommands.h"
 #include "framework/CWindow.h"
@@ -148,6 +150,13 @@ void CAppearanceApp::Initialize() {
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
     AddListener(fConference.get());
+    CAppVideo& video = fConference->Video();
+    video.SetNoticeHandler([this](const std::string& text) {
+        if (fChat)
+            fChat->SessionStatus(Utf8ToMacRoman(text));
+    });
+    video.SetSourceOverride(fOptions.videoSource);
+    video.DoVideoSource();
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     const bool chatPlaced = RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
