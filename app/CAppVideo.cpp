@@ -81,9 +81,11 @@ CVideoSource* CAppVideo::MakeSource() {
         source->RefDel();
         return nullptr;
     }
-    image_options_t options;
+    image_options_t options = fImageOptions.value_or(image_options_t{});
     std::error_code error;
-    if (!fOverride.empty() && std::filesystem::is_directory(fOverride, error)) {
+    if (fImageOptions) {
+        // Chosen in this run: it stands.
+    } else if (!fOverride.empty() && std::filesystem::is_directory(fOverride, error)) {
         options.selector = image_options_t::kFolder;
         options.folder = fOverride;
     } else if (!fOverride.empty()) {
@@ -155,6 +157,13 @@ void CAppVideo::FreezeVideo(bool freeze) {
 void CAppVideo::SlideAdvance(int step) {
     if (auto* still = dynamic_cast<CImageFile*>(fSource.Get()))
         still->Advance(step);
+}
+
+void CAppVideo::SetImageOptions(const image_options_t& options) {
+    fImageOptions = options;
+    if (fOverride == kPatternSource)
+        fOverride.clear();
+    DoVideoSource();
 }
 
 void CAppVideo::PreferencesChanged() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/CPeriodical.h"
 #include "foundation/CRefHolder.h"
+#include "video/CImageFile.h"
 #include "video/IVideoSourceHost.h"
 
 class CConference;
@@ -64,6 +66,9 @@ public:
     void FreezeVideo(bool freeze);
     bool IsFrozen() const { return fFrozen; }
     void SlideAdvance(int step);
+    // What the still-picture source shows (the built-in picture, a file, a folder's slides);
+    // it is built again to show it.
+    void SetImageOptions(const image_options_t& options);
 
     // The conference's session is made (before it starts) and about to close.
     void SessionCreated(CConnection& session);
@@ -89,6 +94,7 @@ private:
     CConference& fCore;
     const IPreferences& fPreferences;
     std::string fOverride;
+    std::optional<image_options_t> fImageOptions;  // chosen in this run
     std::function<void(const std::string&)> fNotice;
     std::vector<ILocalPictureView*> fViews;
     CRefHolder<CVideoSource> fSource;

@@ -1,21 +1,28 @@
 // The application sends its own video: the test pattern through the real pipeline, the main
 // window connected to the test reflector, and zorvi-cli watching. The rate and size arrive as
 // chosen; nobody watching and a stopped source send nothing, a frozen picture next to nothing.
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTest>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/AppStrings.h"
 #include "app/CAppVideo.h"
 #include "app/CReflectWind.h"
+#include "chat/ui/CChatDisplay.h"
+#include "chat/ui/CChatWind.h"
 #include "directory/ReflectorRecord.h"
 #include "foundation/CRepeater.h"
 #include "settings/CPref.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/TempFolder.h"
 #include "video/CVideoSource.h"
 
 namespace {
@@ -69,6 +76,20 @@ private:
     CPeerProcess fReflector;
     int fPort = 0;
 
+    // Joins the test reflector as "desk" through a directory entry that allows 2000 kbit/s,
+    // room for ten pictures a second.
+    void Connect(CReflectWind* main) {
+        const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(fPort);
+        reflector_t entry{};
+        std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
+        std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
+        entry.max_send = 2000;
+        entry.max_recv = 2000;
+        main->AddNewReflectorEntry(entry);
+        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(fPort), 0, "desk");
+        QVERIFY(main->IsConnected());
+    }
+
 private slots:
     void initTestCase() {
         CAppStrings::Install();
@@ -87,16 +108,7 @@ private slots:
         video.SetSourceOverride(CAppVideo::kPatternSource);
         QCOMPARE(video.DoVideoSource(), 0);
         CReflectWind* main = app.GetMainWind();
-        // Room for ten pictures a second: an entry of the directory allows 2000 kbit/s.
-        const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(fPort);
-        reflector_t entry{};
-        std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
-        std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
-        entry.max_send = 2000;
-        entry.max_recv = 2000;
-        main->AddNewReflectorEntry(entry);
-        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(fPort), 0, "desk");
-        QVERIFY(main->IsConnected());
+        Connect(main);
 
         auto bob = StartCliClient(fPort, "bob", 3, {"--recv-kbps", "4000"});
         QVERIFY(bob && bob->IsRunning());
@@ -133,6 +145,76 @@ private slots:
         QVERIFY(Collect(*bob, {"\"video-frame\"", "\"desk\""}, 3000).empty());
         video.Source()->Start();
         QVERIFY(!WaitFor(*bob, {"\"video-frame\"", "\"desk\""}, kEventMs).empty());
+
+        bob->WriteLine("quit");
+        bob->WaitForExit(kEventMs);
+        main->DoDisconnect();
+        app.Quit();
+    }
+
+    void slideShowOfThreeFormatsReachesAViewerAndADamagedPictureIsSkipped() {
+        // Three pictures of one colour each, in three formats, and one that is no picture.
+        TempFolder folder;
+        const std::string slides = folder.File("slides");
+        QVERIFY(QDir().mkpath(QString::fromStdString(slides)));
+        const struct {
+            const char* name;
+            QColor colour;
+        } pictures[] = {
+            {"1-red.png", Qt::red}, {"2-green.jpg", Qt::green}, {"4-blue.webp", Qt::blue}};
+        for (const auto& picture : pictures) {
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(picture.colour);
+            QVERIFY(image.save(QString::fromStdString(slides + "/" + picture.name)));
+        }
+        QFile damaged(QString::fromStdString(slides + "/3-damaged.png"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x89PNG\r\n\x1a\n broken");
+        damaged.close();
+
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CAppVideo& video = app.GetConference().Video();
+        image_options_t options;
+        options.selector = image_options_t::kFolder;
+        options.folder = slides;
+        options.slideSeconds = 2;
+        video.SetImageOptions(options);
+        QVERIFY(video.Source() && !video.Source()->IsDefaultSource());
+        CReflectWind* main = app.GetMainWind();
+        Connect(main);
+
+        auto bob = StartCliClient(fPort, "bob", 3, {"--recv-kbps", "4000"});
+        QVERIFY(bob && bob->IsRunning());
+        QVERIFY(!WaitFor(*bob, {"participant-joined", "\"desk\""}, kEventMs).empty());
+        bob->WriteLine("view desk");
+        QVERIFY(!WaitFor(*bob, {"\"video-frame\"", "\"desk\""}, kEventMs).empty());
+
+        // Bob snapshots what he sees until every colour has come by.
+        std::set<QRgb> seen;
+        const std::string snapshot = folder.File("snapshot.png");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            bob->WriteLine("snapshot desk " + snapshot);
+            if (WaitFor(*bob, {"\"snapshot\"", "\"desk\""}, kEventMs).empty())
+                continue;
+            const QImage picture(QString::fromStdString(snapshot));
+            QCOMPARE(picture.size(), QSize(160, 120));
+            const QColor centre = picture.pixelColor(80, 60);
+            for (const auto& expected : pictures) {
+                const QColor colour = expected.colour;
+                if (std::abs(centre.red() - colour.red()) < 40 &&
+                    std::abs(centre.green() - colour.green()) < 40 &&
+                    std::abs(centre.blue() - colour.blue()) < 40)
+                    seen.insert(colour.rgb());
+            }
+            Collect(*bob, {}, 400);
+        }
+        QCOMPARE(seen.size(), size_t(3));
+        // The damaged one was passed over, and the user told so in the chat.
+        QTRY_VERIFY_WITH_TIMEOUT(app.GetChatWind()->GetDisplay()->toPlainText().contains(
+                                     "3-damaged.png cannot be shown"),
+                                 kEventMs);
 
         bob->WriteLine("quit");
         bob->WaitForExit(kEventMs);
