@@ -14,14 +14,17 @@
 #include "settings/IPreferences.h"
 #include "video/CImageFile.h"
 #include "video/CPacedSource.h"
+#include "video/CSeqGrabberQT7.h"
 #include "video/CodecCodes.h"
 #include "video/CodecSettings.h"
+#include "video/V4l2Calls.h"
 #include "video/pictures/CQtPictureTools.h"
 
 namespace {
 
 constexpr const char* kCodecTypeKey = "kVidCodecType";
 constexpr const char* kQualityKey = "kVidCodecQuality";
+constexpr const char* kKindKey = "kVideoSourceType";
 constexpr int kDefaultQualityItem = 3;
 // How often the application looks for pictures that could not be shown.
 constexpr double kIdleSeconds = 0.5;
@@ -32,6 +35,13 @@ uint32_t StoredCodecType() {
         return codec::kMjpa;
     const uint32_t type = uint32_t(stored);
     return type == codec::kH263 || type == codec::kAvc1 ? type : codec::kMjpa;
+}
+
+CAppVideo::EKind StoredKind() {
+    int kind = int(CAppVideo::EKind::kCamera);
+    CPref::Read(kKindKey, &kind);
+    return kind == int(CAppVideo::EKind::kStill) ? CAppVideo::EKind::kStill
+                                                 : CAppVideo::EKind::kCamera;
 }
 
 int StoredQualityItem() {
@@ -45,6 +55,8 @@ int StoredQualityItem() {
 CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
     : fCore(core),
       fPreferences(preferences),
+      fCameraCalls(&SystemV4l2Calls()),
+      fKind(StoredKind()),
       fCodecType(StoredCodecType()),
       fQuality(Menu2Quality(StoredQualityItem())) {}
 
@@ -67,6 +79,10 @@ CVideoSource* CAppVideo::MakeSource() {
     const bool h26x = fCodecType == codec::kH263 || fCodecType == codec::kAvc1;
     const Rect bounds = CVideoSource::PictureBounds(
         h26x ? kH26xPaneWidth : kMjpegPaneWidth, h26x ? kH26xPaneHeight : kMjpegPaneHeight, fScale);
+    if (fOverride.empty() && !fImageOptions && fKind == EKind::kCamera) {
+        if (CVideoSource* camera = MakeCamera(bounds))
+            return camera;
+    }
     if (fOverride == kPatternSource) {
         auto* source = new CPacedSource(*this, QtPictureTools());
         if (source->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
@@ -94,6 +110,34 @@ CVideoSource* CAppVideo::MakeSource() {
     }
     source->SetVideoSettings(options);
     return source;
+}
+
+CVideoSource* CAppVideo::MakeCamera(const Rect& bounds) {
+    auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, std::string());
+    camera->SetFrameRate(fPreferences.GetMaxFrameRate());
+    if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
+        return camera;
+    const std::string problem = camera->GetError();
+    camera->Cleanup();
+    camera->RefDel();
+    // Told once a run for the same problem: without a camera the still picture goes out.
+    if (problem != fCameraProblemTold) {
+        fCameraProblemTold = problem;
+        Tell("No camera to send from (" + problem + "): the still picture is sent instead.");
+    }
+    return nullptr;
+}
+
+bool CAppVideo::IsCameraSource() const {
+    return dynamic_cast<CSeqGrabberQT7*>(fSource.Get()) != nullptr;
+}
+
+void CAppVideo::SetKind(EKind kind) {
+    fKind = kind;
+    CPref::Write(kKindKey, int(kind));
+    if (kind == EKind::kCamera)
+        fImageOptions.reset();
+    DoVideoSource();
 }
 
 int CAppVideo::DoVideoSource() {
@@ -203,6 +247,12 @@ void CAppVideo::DescribeToSession() {
 }
 
 void CAppVideo::DoSpendTime() {
+    if (fSource && fSource->IsCameraHung()) {
+        Tell("The camera stopped sending pictures: it is opened again.");
+        fCameraProblemTold.clear();
+        DoVideoSource();
+        return;
+    }
     auto* still = dynamic_cast<CImageFile*>(fSource.Get());
     if (!still)
         return;

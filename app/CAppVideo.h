@@ -14,6 +14,7 @@ class CConference;
 class CConnection;
 class CGWorld;
 class CVideoSource;
+class IV4l2Calls;
 class IPreferences;
 
 // Who shows the local picture: the main window's preview, the local video window.
@@ -41,12 +42,22 @@ public:
     CAppVideo(const CAppVideo&) = delete;
     CAppVideo& operator=(const CAppVideo&) = delete;
 
+    // The kinds of source the user picks between.
+    enum class EKind { kCamera = 1, kStill = 2 };
+
     // "pattern", a picture file or a folder of pictures; empty: the stored choice.
     void SetSourceOverride(std::string source) { fOverride = std::move(source); }
     // Where notices for the user go (UTF-8): a picture that could not be shown, say.
     void SetNoticeHandler(std::function<void(const std::string&)> handler) {
         fNotice = std::move(handler);
     }
+    // The camera's device calls (the system's unless a test gives others; kept by the caller).
+    void SetCameraCalls(IV4l2Calls& calls) { fCameraCalls = &calls; }
+    // Camera or still picture; the source is built again. The camera falls back to the still.
+    void SetKind(EKind kind);
+    EKind GetKind() const { return fKind; }
+    // What the source in use is (a camera that failed shows the still picture).
+    bool IsCameraSource() const;
     void AddView(ILocalPictureView* view);
     void RemoveView(ILocalPictureView* view);
 
@@ -88,6 +99,7 @@ private:
     void LocalPictureReady(const CGWorld& picture, bool preview) override;
 
     CVideoSource* MakeSource();
+    CVideoSource* MakeCamera(const Rect& bounds);
     void DescribeToSession();
     void Tell(const std::string& text);
 
@@ -97,6 +109,9 @@ private:
     std::optional<image_options_t> fImageOptions;  // chosen in this run
     std::function<void(const std::string&)> fNotice;
     std::vector<ILocalPictureView*> fViews;
+    IV4l2Calls* fCameraCalls;
+    EKind fKind;
+    std::string fCameraProblemTold;  // the last camera problem the user was told, this run
     CRefHolder<CVideoSource> fSource;
     uint32_t fCodecType;
     double fScale = 1.0;

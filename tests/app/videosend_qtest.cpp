@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +19,14 @@
 #include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatWind.h"
 #include "directory/ReflectorRecord.h"
+#include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
 #include "settings/CPref.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/video/FakeV4l2Device.h"
+#include "video/CSeqGrabberQT7.h"
 #include "video/CVideoSource.h"
 
 namespace {
@@ -219,6 +223,38 @@ private slots:
         bob->WriteLine("quit");
         bob->WaitForExit(kEventMs);
         main->DoDisconnect();
+        app.Quit();
+    }
+
+    void withoutACameraOrWhenItVanishesTheStillPictureGoesOut() {
+        videotest::FakeV4l2Device device;
+        device.formats = {{V4L2_PIX_FMT_YUYV, {{320, 240, {30}}}}};
+        device.vanished = true;
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CAppVideo& video = app.GetConference().Video();
+        video.SetCameraCalls(device);
+        const auto transcript = [&app] { return app.GetChatWind()->GetDisplay()->toPlainText(); };
+
+        // No camera at all: the built-in still, and the user is told why.
+        video.SetKind(CAppVideo::EKind::kCamera);
+        QVERIFY(!video.IsCameraSource());
+        QVERIFY(video.Source() && video.Source()->IsDefaultSource());
+        QVERIFY(transcript().contains("No camera to send from (no camera)"));
+
+        // A camera that works, then vanishes mid-stream.
+        device.vanished = false;
+        video.SetKind(CAppVideo::EKind::kCamera);
+        QVERIFY(video.IsCameraSource());
+        QTimer camera;
+        QObject::connect(&camera, &QTimer::timeout, [&device] { device.Deliver(NowMicros()); });
+        camera.start(33);
+        QTest::qWait(1000);
+        QVERIFY(static_cast<CSeqGrabberQT7*>(video.Source())->GetFramesTaken() > 2);
+        device.vanished = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!video.IsCameraSource(), kEventMs);
+        QVERIFY(video.Source() && video.Source()->IsDefaultSource());
+        QVERIFY(transcript().contains("The camera stopped sending pictures"));
         app.Quit();
     }
 };
