@@ -18,6 +18,7 @@
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
 #include "app/CAppVideo.h"
+#include "app/CMainVideoControls.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -166,6 +167,7 @@ void CAppearanceApp::Initialize() {
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
+    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
     AddListener(fMainWind.get());
 
     for (QWidget* window :

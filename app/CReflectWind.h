@@ -20,6 +20,7 @@ class CDialogHandler;
 class CMessageDialog;
 class CReflectListView;
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class IPreferences;
@@ -87,6 +88,13 @@ public:
 
     void AdjustConnectionRates();
 
+    // Our video's part of the window, beside the reflector's details (the window owns it).
+    void SetVideoControls(QWidget* controls);
+    // The detailed layout (the reflector's details and our video) or the compact one (the
+    // directory alone, 184 × 300); the choice is kept.
+    void DoShowDetails(bool show);
+    bool IsShowingDetails() const { return fDetailsShown; }
+
     void GetSettings();
     void SaveSettings();
     // Saves the settings and the place as they are, then hides the window (closing a
@@ -153,4 +161,11 @@ private:
     QPushButton* fConnect = nullptr;
     QPushButton* fDisconnect = nullptr;
     QPushButton* fDelete = nullptr;
+    QWidget* fVideoControls = nullptr;
+    QWidget* fDetails = nullptr;
+    QPushButton* fShowDetails = nullptr;
+    QPushButton* fHideDetails = nullptr;
+    QHBoxLayout* fBody = nullptr;
+    bool fDetailsShown = true;
+    QSize fDetailedSize;
 };
