@@ -164,10 +164,10 @@ void CAppearanceApp::Initialize() {
 
     const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
+    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
-    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
     AddListener(fMainWind.get());
 
     for (QWidget* window :

@@ -56,7 +56,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     fBrightness = new QSlider(Qt::Horizontal);
     SetPaneID(fBrightness, FourCC("BRIT"));
     fBrightness->setRange(-100, 100);
-    fBrightnessLabel = Caption(tr("&Brightness:"), fBrightness);
+    fBrightnessLabel = Caption(tr("Bri&ghtness:"), fBrightness);
     SetPaneID(fBrightnessLabel, FourCC("BRLB"));
     fPrevious = new QPushButton(tr("&Previous Slide"));
     SetPaneID(fPrevious, FourCC("PRSL"));
@@ -71,9 +71,9 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     int row = 0;
     grid->addWidget(Caption(tr("So&urce:"), fSource), row, 0);
     grid->addWidget(fSource, row++, 1);
-    grid->addWidget(Caption(tr("Cod&ec:"), fCodec), row, 0);
+    grid->addWidget(Caption(tr("Codec:"), fCodec), row, 0);
     grid->addWidget(fCodec, row++, 1);
-    grid->addWidget(Caption(tr("&Quality:"), fQuality), row, 0);
+    grid->addWidget(Caption(tr("Qualit&y:"), fQuality), row, 0);
     grid->addWidget(fQuality, row++, 1);
     grid->addWidget(Caption(tr("Si&ze:"), fSize), row, 0);
     auto* sizeRow = new QHBoxLayout;

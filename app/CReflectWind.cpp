@@ -178,10 +178,10 @@ void CReflectWind::BuildPanes() {
     SetPaneID(group, FourCC("CNTL"));
     group->setLayout(details);
     fDetails = group;
-    fShowDetails = new QPushButton(tr("Show De&tails"));
+    fShowDetails = new QPushButton(tr("Detailed Layout"));
     SetPaneID(fShowDetails, FourCC("SLTD"));
     fShowDetails->hide();
-    fHideDetails = new QPushButton(tr("&Hide Details"));
+    fHideDetails = new QPushButton(tr("Co&mpact Layout"));
     SetPaneID(fHideDetails, FourCC("HLTD"));
 
     auto* connectRow = new QHBoxLayout;

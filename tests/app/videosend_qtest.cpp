@@ -1,9 +1,12 @@
 // The application sends its own video: the test pattern through the real pipeline, the main
 // window connected to the test reflector, and zorvi-cli watching. The rate and size arrive as
 // chosen; nobody watching and a stopped source send nothing, a frozen picture next to nothing.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -28,6 +31,8 @@
 #include "tests/video/FakeV4l2Device.h"
 #include "video/CSeqGrabberQT7.h"
 #include "video/CVideoSource.h"
+#include "video/CodecCodes.h"
+#include "video/ui/CLocalVideoPane.h"
 
 namespace {
 
@@ -255,6 +260,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!video.IsCameraSource(), kEventMs);
         QVERIFY(video.Source() && video.Source()->IsDefaultSource());
         QVERIFY(transcript().contains("The camera stopped sending pictures"));
+        app.Quit();
+    }
+
+    void mainWindowShowsOurPictureAndItsControlsInBothLayouts() {
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CAppVideo& video = app.GetConference().Video();
+        video.SetSourceOverride(CAppVideo::kPatternSource);
+        QCOMPARE(video.DoVideoSource(), 0);
+        CReflectWind* main = app.GetMainWind();
+        auto* pane = Pane<CLocalVideoPane>(main, "VIDP");
+        QVERIFY(pane && pane->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->GetPicturesShown() > 5, kEventMs);
+        QCOMPARE(pane->Picture().size(), QSize(160, 120));
+
+        // Size and codec pop-ups build the source again at the size they name.
+        auto* size = Pane<QComboBox>(main, "TVID");
+        auto* codec = Pane<QComboBox>(main, "CDEC");
+        auto* sizeText = Pane<QLabel>(main, "SVSZ");
+        QVERIFY(size && codec && sizeText);
+        size->setCurrentIndex(2);  // double
+        emit size->activated(2);
+        QCOMPARE(sizeText->text(), QStringLiteral(" 320 x 240"));
+        codec->setCurrentIndex(1);  // H.264: the pane is 176 × 144
+        emit codec->activated(1);
+        QCOMPARE(sizeText->text(), QStringLiteral(" 352 x 288"));
+        QCOMPARE(video.Source()->GetCodecType(), codec::kAvc1);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Picture().size(), QSize(352, 288), kEventMs);
+        auto* rate = Pane<QLabel>(main, "VFPS");
+        QTRY_VERIFY_WITH_TIMEOUT(rate->text().endsWith(" fps") && !rate->text().startsWith("0.0"),
+                                 kEventMs);
+
+        // Compact: the directory alone; detailed again on the button that says so.
+        auto* compact = Pane<QPushButton>(main, "HLTD");
+        auto* detailed = Pane<QPushButton>(main, "SLTD");
+        QVERIFY(compact && detailed && compact->isVisible() && !detailed->isVisible());
+        const QSize detailedSize = main->size();
+        compact->click();
+        QVERIFY(!main->IsShowingDetails());
+        QVERIFY(!Pane<QWidget>(main, "CNTL")->isVisible());
+        QVERIFY(!pane->isVisible());
+        QVERIFY(detailed->isVisible());
+        // As small as its contents let it be (184 × 300 at most).
+        QVERIFY(main->width() < detailedSize.width() / 2);
+        QCOMPARE(main->height(), 300);
+        detailed->click();
+        QVERIFY(main->IsShowingDetails() && pane->isVisible() && compact->isVisible());
+        QCOMPARE(main->size(), detailedSize);
+
+        // Back to the stored codec and size for the other tests.
+        emit codec->activated(2);
+        emit size->activated(1);
         app.Quit();
     }
 };

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "foundation/CRefHolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/video/VideoSourceTestSupport.h"
 #include "video/CPacedSource.h"
 #include "video/CodecCodes.h"
@@ -28,7 +33,7 @@ protected:
     }
 
     CPacedSource& Make(double rate, int width = 160, int height = 120,
-                         uint32_t codec = codec::kMjpa) {
+                       uint32_t codec = codec::kMjpa) {
         fSource = CRefHolder<CPacedSource>::Adopt(new CPacedSource(fHost, fTools));
         EXPECT_EQ(fSource->Initialise(MakeRect(0, 0, height, width), 1.0, codec, 512), 0);
         fSource->SetFrameRate(rate);
@@ -175,6 +180,27 @@ TEST_F(VideoSourceTest, BannerGoesOnTheFourByThreeBandAtTheScaledSize) {
     // The band of a 352 × 288 picture is rows 12 to 276.
     EXPECT_EQ(fTools.texts.back().baseline.v, 276 - 4);
     EXPECT_EQ(fTools.texts.back().baseline.h, 4);
+}
+
+TEST_F(VideoSourceTest, CountryFlagIsBlendedIntoTheTopLeftOfTheBand) {
+    TempFolder bundle;
+    std::filesystem::create_directories(bundle.File("Resources/Flags/World"));
+    std::ofstream(bundle.File("Resources/Flags/World/Green.png")) << "x";
+    setenv("ZORVI_BUNDLE_DIR", bundle.Path().c_str(), 1);
+    fTools.colours = {{"Green.png", 0xFF00FF00u}};
+    Make(10);
+    EXPECT_NE(fSource->SetCountryFlag("World:Missing.png"), 0);
+    EXPECT_NE(fSource->SetCountryFlag(""), 0);
+    EXPECT_FALSE(fSource->HasCountryFlag());
+    ASSERT_EQ(fSource->SetCountryFlag("World:Green.png"), 0);
+    Run(0.5);
+    const uint32_t without = fSource->Row(10)[10];  // the show-flag preference is off
+    fSource->SetShowFlag(true);
+    Run(0.5);
+    const uint32_t with = fSource->Row(10)[10];
+    unsetenv("ZORVI_BUNDLE_DIR");
+    // The flag's share is 155 of 255: green rises, the rest falls.
+    EXPECT_GT((with >> 8) & 0xFF, (without >> 8) & 0xFF);
 }
 
 TEST(VideoSourceGeometry, PictureSizesBandsAndOverlayPlaces) {
