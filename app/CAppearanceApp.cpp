@@ -26,8 +26,10 @@
 #include "app/StartupTime.h"
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
+#include "app/prefs/CPrefDialog.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Bundle.h"
 #include "foundation/MacRoman.h"
 #include "framework/CDialogHandler.h"
@@ -44,6 +46,8 @@
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
+#include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CFlagChooser.h"
 
 namespace {
 
@@ -158,6 +162,10 @@ void CAppearanceApp::Initialize() {
     });
     video.SetSourceOverride(fOptions.videoSource);
     video.DoVideoSource();
+    fFlags = std::make_unique<CFlagCatalogue>(AppFolderPath(AppFolder::kConfig) + "/flags.db");
+    CPrefDialog::SetFlagChooser([this](std::string* name, std::string* description) {
+        return CFlagChooser::Choose(this, *fFlags, name, description);
+    });
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     const bool chatPlaced = RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);

@@ -11,6 +11,7 @@
 
 class CAppChat;
 class CAppConference;
+class CFlagCatalogue;
 class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
@@ -95,6 +96,7 @@ private:
     // The conference outlives the windows that observe it, and closes before the chat goes.
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<CAppConference> fConference;
+    std::unique_ptr<CFlagCatalogue> fFlags;  // the flag chooser's pictures and flags.db
     std::unique_ptr<CReflectWind> fMainWind;
     // The participant list and the info window, over their own settings.
     std::unique_ptr<CPreferences> fParticipantLegacy;

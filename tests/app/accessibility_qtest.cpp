@@ -44,6 +44,8 @@
 #include "participants/ui/CInfoWindow.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/AccessibilityChecks.h"
+#include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CFlagChooser.h"
 
 namespace {
 
@@ -126,6 +128,14 @@ std::string ListString(int index) {
     return getrestring(CAppStrings::kList, index);
 }
 
+// Dialog 161 over the flags as they ship.
+opened_t FlagChooser(TestApp& app) {
+    static CFlagCatalogue flags("");
+    if (!CWindowRegistry::Resources().HasDialog(CFlagChooser::kDialogID))
+        CFlagChooser::Register(CWindowRegistry::Resources(), flags);
+    return Dialog(CFlagChooser::kDialogID)(app);
+}
+
 // Every window and dialog the program opens. A new window adds its line here.
 std::vector<window_case_t> Windows() {
     return {
@@ -163,6 +173,7 @@ std::vector<window_case_t> Windows() {
         {"participant info", [](TestApp& app) { return Shown(app.GetInfoWind()); }},
         {"choose a conference", Dialog(CConfID::kDialogID)},
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
+        {"choose a flag", FlagChooser},
     };
 }
 
