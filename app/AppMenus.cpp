@@ -53,6 +53,9 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                  // Show All Video and Hide All Video (10002, 10003) join when participants'
                  // video windows exist; until then they would do nothing.
                  {nullptr, 0},
+                 {"&Freeze Video", 10006},
+                 {"Stop Sending &Video", 10007},
+                 {nullptr, 0},
                  {"Public &Chat", 11003}}),
         AddMenu(bar, QMenuBar::tr("Ch&at"), 134,
                 {{"Chat &Font…", 1030},
@@ -63,7 +66,8 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Window"), 131,
                 {{"&Main Window", 10000, QKeySequence(Qt::CTRL | Qt::Key_1)},
                  {"&Chat", 10001, QKeySequence(Qt::CTRL | Qt::Key_2)},
-                 {"&Bring All to Front", 10008}}),
+                 {"&Bring All to Front", 10008},
+                 {"Compact &Layout", 10013}}),
         AddMenu(bar, QMenuBar::tr("&Help"), 132,
                 {{"&Questions and Answers", 10011},
                  {"&Documentation", 10012, QKeySequence::HelpContents},

@@ -379,6 +379,16 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
             return true;
+        case kCommandFreezeVideo:
+            fConference->Video().FreezeVideo(!fConference->Video().IsFrozen());
+            return true;
+        case kCommandSendVideo:
+            fConference->Video().SendVideo(!fConference->Video().IsSendingVideo());
+            return true;
+        case kCommandSwitchLayout:
+            if (fMainWind)
+                fMainWind->DoShowDetails(!fMainWind->IsShowingDetails());
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -415,6 +425,19 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;
+            return;
+        case kCommandFreezeVideo:
+            enabled = fConference->Video().Source() != nullptr;
+            name = fConference->Video().IsFrozen() ? "Un&freeze Video" : "&Freeze Video";
+            return;
+        case kCommandSendVideo:
+            enabled = fConference->Video().Source() != nullptr;
+            name = fConference->Video().IsSendingVideo() ? "Stop Sending &Video" : "Send &Video";
+            return;
+        case kCommandSwitchLayout:
+            enabled = fMainWind != nullptr;
+            name = fMainWind && !fMainWind->IsShowingDetails() ? "Detailed &Layout"
+                                                               : "Compact &Layout";
             return;
         case CAppChat::kCommandViewChatLog:
         case CAppChat::kCommandShowFonts:

@@ -41,9 +41,12 @@ public:
         kCommandShowClientList = 10004,
         kCommandShowMainWindow = 10000,
         kCommandShowChatWindow = 10001,
+        kCommandFreezeVideo = 10006,
+        kCommandSendVideo = 10007,
         kCommandBringToFront = 10008,
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
+        kCommandSwitchLayout = 10013,
     };
 
     // `preferences` is the program's one preference block, loaded by the caller; it outlives

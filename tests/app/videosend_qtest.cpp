@@ -292,6 +292,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rate->text().endsWith(" fps") && !rate->text().startsWith("0.0"),
                                  kEventMs);
 
+        // The Conference menu's Freeze Video and Send Video, named for what they will do.
+        const auto commandName = [&app](CommandT command) {
+            bool enabled = false;
+            bool usesMark = false;
+            uint16_t mark = 0;
+            std::string name;
+            app.FindCommandStatus(command, enabled, usesMark, mark, name);
+            return enabled ? name : std::string("(disabled)");
+        };
+        QCOMPARE(commandName(CAppearanceApp::kCommandFreezeVideo), std::string("&Freeze Video"));
+        QVERIFY(app.ObeyCommand(CAppearanceApp::kCommandFreezeVideo, nullptr));
+        QVERIFY(video.IsFrozen() && video.Source()->IsFrozenVid());
+        QCOMPARE(commandName(CAppearanceApp::kCommandFreezeVideo), std::string("Un&freeze Video"));
+        app.ObeyCommand(CAppearanceApp::kCommandFreezeVideo, nullptr);
+        QVERIFY(!video.Source()->IsFrozenVid());
+        QCOMPARE(commandName(CAppearanceApp::kCommandSendVideo),
+                 std::string("Stop Sending &Video"));
+        app.ObeyCommand(CAppearanceApp::kCommandSendVideo, nullptr);
+        QVERIFY(!video.IsSendingVideo());
+        QCOMPARE(commandName(CAppearanceApp::kCommandSendVideo), std::string("Send &Video"));
+        app.ObeyCommand(CAppearanceApp::kCommandSendVideo, nullptr);
+        QVERIFY(video.IsSendingVideo());
+
         // Compact: the directory alone; detailed again on the button that says so.
         auto* compact = Pane<QPushButton>(main, "HLTD");
         auto* detailed = Pane<QPushButton>(main, "SLTD");
@@ -308,6 +331,10 @@ private slots:
         detailed->click();
         QVERIFY(main->IsShowingDetails() && pane->isVisible() && compact->isVisible());
         QCOMPARE(main->size(), detailedSize);
+        app.ObeyCommand(CAppearanceApp::kCommandSwitchLayout, nullptr);  // Window menu, same
+        QVERIFY(!main->IsShowingDetails());
+        app.ObeyCommand(CAppearanceApp::kCommandSwitchLayout, nullptr);
+        QVERIFY(main->IsShowingDetails());
 
         // Back to the stored codec and size for the other tests.
         emit codec->activated(2);
