@@ -50,22 +50,23 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                 {{"Message of the &Day", 1028, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
                  {"&Participants", 10004, QKeySequence(Qt::CTRL | Qt::Key_3)},
                  {"Participant &Info", 1024},
-                 // Show All Video and Hide All Video (10002, 10003) join when participants'
-                 // video windows exist; until then they would do nothing.
                  {nullptr, 0},
                  {"&Freeze Video", 10006},
-                 {"Stop Sending &Video", 10007},
+                 {"Stop Sending Vid&eo", 10007},
                  {nullptr, 0},
                  {"Public &Chat", 11003}}),
+
         AddMenu(bar, QMenuBar::tr("Ch&at"), 134,
                 {{"Chat &Font…", 1030},
                  {"Keyword &Styles…", 11006},
                  {nullptr, 0},
                  {"Chat F&ilter…", 11005},
-                 {"&Refused Callers…", 11007}}),
+                 {"&Refused Callers…", 11007},
+                 {"Spoken &Voices…", 11010}}),
         AddMenu(bar, QMenuBar::tr("&Window"), 131,
                 {{"&Main Window", 10000, QKeySequence(Qt::CTRL | Qt::Key_1)},
                  {"&Chat", 10001, QKeySequence(Qt::CTRL | Qt::Key_2)},
+                 {"&Translation", 10016},
                  {"&Bring All to Front", 10008},
                  {"Compact &Layout", 10013}}),
         AddMenu(bar, QMenuBar::tr("&Help"), 132,
@@ -74,6 +75,16 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                  {nullptr, 0},
                  {"&About Zorvi", 1}}),
     };
+    // Menu 133 sits in the Conference menu: the bar's letters are all taken by the windows.
+    // The participants' names follow its own items, one item each (CParticipantMenus).
+    QMenu* video =
+        AddMenu(bar, QMenuBar::tr("&Video"), 133,
+                {{"&Show All Video", 10002, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+                 {"&Hide All Video", 10003, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+                 {"Colour &Balance…", 10010}});
+    bar->removeAction(video->menuAction());
+    video->setParent(menus[1], video->windowFlags());
+    menus[1]->insertMenu(menus[1]->actions().value(3), video);
     for (QMenu* menu : menus)
         commands.AttachMenu(menu);
     return bar;

@@ -7,6 +7,7 @@
 #include "app/CImportDialog.h"
 #include "app/CIncomingCallDialog.h"
 #include "app/CMessageDialog.h"
+#include "chat/dialogs/CChatSpeechWind.h"
 #include "chat/ui/CMisGeekDialog.h"
 #include "framework/CWindowRegistry.h"
 
@@ -25,6 +26,7 @@ void RegisterAppWindows() {
     registry.RegisterDialog(CIncomingCallDialog::kDialogID,
                             [](CCommander* super) { return new CIncomingCallDialog(super); });
     RegisterChatDialogs(registry);
+    CChatSpeechWind::Register(registry);
     // A reflector's message, a notice, the fetch error, the fetch notice and the newer
     // version's offer.
     for (ResIDT id : {ResIDT(129), ResIDT(158), ResIDT(140), ResIDT(147), ResIDT(152)}) {

@@ -123,6 +123,14 @@ bool CAppAudio::IsPlaying() const {
     return static_cast<bool>(fSpeaker);
 }
 
+bool CAppAudio::PlaySpeech(const int16_t* samples, int bytes) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (!fSpeaker)
+        return false;
+    fSpeaker->Write(samples, bytes);
+    return true;
+}
+
 void CAppAudio::ClientArrived(CClient& client) {
     client.GetAudioSink().Set(this);
 }

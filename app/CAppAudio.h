@@ -43,6 +43,8 @@ public:
     void Stop();
 
     bool IsPlaying() const;
+    // Spoken chat into the speaker (8 kHz stereo 16-bit); false without a speaker. Any thread.
+    bool PlaySpeech(const int16_t* samples, int bytes);
     // What hears the roster for the speaker while it plays.
     IRosterObserver* RosterObserver() { return this; }
     // The problem found by the last Start (empty when none).

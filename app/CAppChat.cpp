@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "app/CAppSpeech.h"
 #include "app/desktop/Desktop.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/core/CChatLog.h"
@@ -14,9 +15,11 @@
 #include "chat/emoticons/CSmilies.h"
 #include "chat/spelling/CSpellService.h"
 #include "chat/spelling/SpellCheck.h"
+#include "chat/translate/CScriptTranslator.h"
 #include "chat/ui/CChatSettingsStores.h"
 #include "chat/ui/CChatWind.h"
 #include "chat/ui/CFontHandler.h"
+#include "chat/ui/CTranslateWind.h"
 #include "chat/ui/CTypingState.h"
 #include "framework/FourCharCode.h"
 #include "participants/CClient.h"
@@ -52,7 +55,9 @@ CAppChat::CAppChat(CCommander* superCommander, const IPreferences& preferences,
       fDenyList(std::make_unique<CDenyList>(*fLegacy)),
       fStyles(std::make_unique<CChatStyle>(CPref::Store(), *fLegacy)),
       fSpelling(std::make_unique<CSpellService>()),
-      fFonts(std::make_unique<CFontHandler>()) {
+      fFonts(std::make_unique<CFontHandler>()),
+      fTranslator(std::make_unique<CScriptTranslator>(CScriptTranslator::BundledScript())),
+      fSpeech(std::make_unique<CAppSpeech>(*fLegacy)) {
     fFilter->SetEditor([superCommander](std::vector<user_name_t>* names) {
         return CFilterWind::EditNames(CFilterWind::kFilterDialogID, names, superCommander);
     });
@@ -83,12 +88,22 @@ CAppChat::CAppChat(CCommander* superCommander, const IPreferences& preferences,
     services.spelling = fSpelling.get();
     services.fontHandler = fFonts.get();
     services.openLink = [](const std::string& url) { open_url(url.c_str()); };
+    services.translator = fTranslator.get();
+    if (fSpeech->IsAvailable()) {
+        services.speak = [this](std::string_view name, std::string_view text) {
+            fSpeech->SpeakText(name, text);
+        };
+        services.stopSpeech = [this] { fSpeech->StopSpeaking(); };
+    }
     fWindow = std::make_unique<CChatWind>(superCommander, services);
     fWindow->LinkMainWind(this, this);
+    fTranslateWind =
+        std::make_unique<CTranslateWind>(superCommander, *fTranslator, fSettings.get());
 }
 
 CAppChat::~CAppChat() {
-    // The window first: its panes still point at the services below.
+    // The windows first: their panes and workers still use the services below.
+    fTranslateWind.reset();
     fWindow.reset();
     fLog->Close();
 }
@@ -96,6 +111,8 @@ CAppChat::~CAppChat() {
 void CAppChat::SaveSettings() {
     if (fWindow)
         fWindow->SaveSettings();
+    if (fTranslateWind)
+        fTranslateWind->SaveSettings();
 }
 
 void CAppChat::SessionStarting(std::string_view name, std::string_view host, int conferenceId) {
@@ -156,20 +173,21 @@ bool CAppChat::IsTypingTo(const CClient& client) const {
 
 // Lines ------------------------------------------------------------------------------------
 
-void CAppChat::ShowAndLog(std::string_view sender, std::optional<std::string_view> recipient,
-                          std::string_view text) {
+void CAppChat::ShowAndLog(bool received, std::string_view sender,
+                          std::optional<std::string_view> recipient, std::string_view text) {
     fWindow->AddChat(sender, recipient, text.data(), text.size());
+    fTranslateWind->Add(received, sender, recipient, text.data(), text.size());
     fLog->LogChat(sender, recipient, text.data(), text.size());
 }
 
 void CAppChat::ChatSent(std::string_view sender, std::optional<std::string_view> recipient,
                         std::string_view text) {
-    ShowAndLog(sender, recipient, text);
+    ShowAndLog(false, sender, recipient, text);
 }
 
 void CAppChat::ChatReceived(std::string_view sender, std::optional<std::string_view> recipient,
                             std::string_view text) {
-    ShowAndLog(sender, recipient, text);
+    ShowAndLog(true, sender, recipient, text);
 }
 
 // Roster -----------------------------------------------------------------------------------
@@ -255,6 +273,12 @@ bool CAppChat::ObeyCommand(CommandT command, void* parameter) {
             return true;
         case kCommandShowFonts:
             fFonts->ShowWindow(fWindow.get());
+            return true;
+        case kCommandEditVoices:
+            fSpeech->EditVoices();
+            return true;
+        case kCommandShowTranslation:
+            fTranslateWind->ShowWindow();
             return true;
         case kCommandChatTarget:
             if (const std::string_view name = PrefixedName(parameter); !name.empty())

@@ -24,6 +24,9 @@ class CFontHandler;
 class CPreferences;
 class CSmilies;
 class CSpellService;
+class CAppSpeech;
+class CScriptTranslator;
+class CTranslateWind;
 class CTypingState;
 class IChatSettings;
 class IPreferences;
@@ -45,6 +48,8 @@ public:
         kCommandEditFilter = 11005,
         kCommandEditStyles = 11006,
         kCommandEditDenyList = 11007,
+        kCommandShowTranslation = 10016,
+        kCommandEditVoices = 11010,
     };
 
     // The running session, or none (asked whenever the input sends or completes a name).
@@ -57,6 +62,8 @@ public:
     CAppChat& operator=(const CAppChat&) = delete;
 
     CChatWind* Window() const { return fWindow.get(); }
+    CTranslateWind* TranslateWindow() const { return fTranslateWind.get(); }
+    CAppSpeech& Speech() { return *fSpeech; }
     CChatFilter& Filter() { return *fFilter; }
     CDenyList& DenyList() { return *fDenyList; }
     CTypingState& Typing() { return *fTyping; }
@@ -78,7 +85,7 @@ public:
     // Whether the user is typing to this participant (its announced entry says so).
     bool IsTypingTo(const CClient& client) const;
 
-    // 1027, 1030, 11002 to 11007; false for other commands.
+    // 1027, 1030, 10016, 11002 to 11007, 11010; false for other commands.
     bool ObeyCommand(CommandT command, void* parameter);
 
     // Saves the window's settings (at quit).
@@ -96,8 +103,8 @@ public:
     void ClientLeaving(CClient& client, ELeave reason) override;
 
 private:
-    void ShowAndLog(std::string_view sender, std::optional<std::string_view> recipient,
-                    std::string_view text);
+    void ShowAndLog(bool received, std::string_view sender,
+                    std::optional<std::string_view> recipient, std::string_view text);
     void ToggleTarget(std::string_view name);
 
     // IChatHost
@@ -124,7 +131,10 @@ private:
     std::unique_ptr<CFontHandler> fFonts;
     std::unique_ptr<CSmilies> fSmilies;
     std::unique_ptr<CChatLog> fLog;
+    std::unique_ptr<CScriptTranslator> fTranslator;
+    std::unique_ptr<CAppSpeech> fSpeech;
     std::unique_ptr<CChatWind> fWindow;
+    std::unique_ptr<CTranslateWind> fTranslateWind;  // window 169, a copy of all chat
     std::optional<std::string> fTarget;
     // The running session's reflector name, host and conference (for its closing lines).
     std::string fSessionName;

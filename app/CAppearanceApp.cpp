@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QLabel>
 #include "app/AppMenus.h"
 #include "app/AppResources.h"
 #include "app/CAboutBox.h"
+#include "app/CAppAudio.h"
 #include "app/CAppChat.h"
 #include "app/CAppConference.h"
 #include "app/CAppDirectCalls.h"
+#include "app/CAppSpeech.h"
+#include "app/CAppSponsors.h"
 #include "app/CAppVideo.h"
 #include "app/CMainVideoControls.h"
 #include "app/CMessageDialog.h"
@@ -29,6 +33,7 @@
 #include "app/prefs/CPrefDialog.h"
 #include "app/prefs/CPrefWind.h"
 #include "chat/ui/CChatWind.h"
+#include "directory/CSponsorView.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Bundle.h"
 #include "foundation/MacRoman.h"
@@ -39,15 +44,21 @@
 #include "framework/FourCharCode.h"
 #include "framework/LListener.h"
 #include "framework/PaneID.h"
+#include "participants/CClient.h"
+#include "participants/CClientList.h"
+#include "participants/ui/CClientListView.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/CParticipantMenus.h"
 #include "participants/ui/CParticipantWindowStores.h"
+#include "session/engine/CConnection.h"
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
 #include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CColorBalance.h"
 #include "video/ui/CFlagChooser.h"
+#include "video/ui/CVideoWindows.h"
 
 namespace {
 
@@ -154,6 +165,9 @@ void CAppearanceApp::Initialize() {
     fChat = std::make_unique<CAppChat>(this, fPreferences,
                                        [this] { return fConference->Core().Session(); });
     fConference->SetChat(fChat.get());
+    fChat->Speech().SetSpeaker([audio = &fConference->Audio()](const int16_t* samples, int bytes) {
+        return audio->PlaySpeech(samples, bytes);
+    });
     AddListener(fConference.get());
     CAppVideo& video = fConference->Video();
     video.SetNoticeHandler([this](const std::string& text) {
@@ -185,6 +199,12 @@ void CAppearanceApp::Initialize() {
     }
 
     MakeParticipantWindows();
+    fSponsors = std::make_unique<CAppSponsors>([this]() -> uint32_t {
+        CConnection* session = fConference->Core().Session();
+        return session && fConference->Core().IsConnected() ? session->GetRefAddress() : 0;
+    });
+    fMainWind->AddBanner(fSponsors->MakeView(nullptr));
+    fSponsors->MakeView(chatWind->GetSponsorPane());
     fDirectCalls = std::make_unique<CAppDirectCalls>(
         this, fPreferences, fConference->Core(), fChat->DenyList(),
         [this] { return fMainWind ? fMainWind->GetNickName() : std::string(); },
@@ -291,9 +311,51 @@ void CAppearanceApp::MakeParticipantWindows() {
     }
     fConference->Core().AddObserver(fParticipantMenus.get());
     fConference->Core().AddRosterObserver(fParticipantMenus.get());
+    MakeVideoWindows();
+}
+
+void CAppearanceApp::MakeVideoWindows() {
+    fColorBalance = std::make_unique<CColorBalance>(this);
+    SetWindowID(fColorBalance.get(), CColorBalance::kWindowID);
+    RestoreWindowPosition(fColorBalance.get(), CColorBalance::kWindowID, true);
+    GetKeyCommands().Watch(fColorBalance.get());
+    fVideoWindows =
+        std::make_unique<CVideoWindows>(this, fPreferences, fParticipantSettings->ExtendedMode());
+    fVideoWindows->SetColorBalance(fColorBalance.get());
+    fVideoWindows->SetClickedHandler(
+        [this](CClient& client) { fClientListWind->ListView().SelectClient(&client); });
+    fVideoWindows->SetWindowMade([this](QWidget* window) { GetKeyCommands().Watch(window); });
+    fVideoWindows->AttachConference(&fConference->Core());
+    AddListener(fVideoWindows.get());  // VIDS
+    fClientListWind->SetVideo(fVideoWindows.get());
+
+    fVideoMenus = std::make_unique<CParticipantMenus>();
+    for (QWidget* window :
+         {static_cast<QWidget*>(fMainWind.get()), static_cast<QWidget*>(GetChatWind()),
+          static_cast<QWidget*>(fClientListWind.get())}) {
+        fVideoMenus->AddMenu(CMenuCommands::FindMenuByID(window, CParticipantMenus::kVideoMenuID));
+    }
+    fConference->Core().AddObserver(fVideoMenus.get());
+    fConference->Core().AddRosterObserver(fVideoMenus.get());
+}
+
+void CAppearanceApp::CloseVideoWindows() {
+    if (fVideoMenus) {
+        fConference->Core().RemoveObserver(fVideoMenus.get());
+        fConference->Core().RemoveRosterObserver(fVideoMenus.get());
+        fVideoMenus.reset();
+    }
+    if (fClientListWind)
+        fClientListWind->SetVideo(nullptr);
+    fVideoWindows.reset();
+    if (fColorBalance) {
+        SaveWindowPosition(fColorBalance.get(), CColorBalance::kWindowID);
+        fColorBalance.reset();
+    }
 }
 
 void CAppearanceApp::CloseParticipantWindows() {
+    CloseVideoWindows();
     if (fParticipantMenus) {
         fConference->Core().RemoveObserver(fParticipantMenus.get());
         fConference->Core().RemoveRosterObserver(fParticipantMenus.get());
@@ -335,6 +397,38 @@ bool CAppearanceApp::FindChatTargetItemStatus(CommandT command, bool& enabled, b
     enabled = true;
     usesMark = true;
     mark = fChat->GetChatTarget() == name ? kCheckMark : kNoMark;
+    return true;
+}
+
+CClient* CAppearanceApp::VideoItemClient(CommandT command) const {
+    ResIDT menuID = 0;
+    int16_t item = 0;
+    if (!CCommander::IsSyntheticCommand(command, menuID, item) ||
+        menuID != CParticipantMenus::kVideoMenuID || !fVideoMenus)
+        return nullptr;
+    const std::optional<std::string> name = fVideoMenus->NameAt(item);
+    CConnection* session = fConference->Core().Session();
+    if (!name || !session)
+        return nullptr;
+    return session->Roster().FindByName(*name);
+}
+
+bool CAppearanceApp::ObeyVideoItem(CommandT command) {
+    CClient* client = VideoItemClient(command);
+    if (!client)
+        return false;
+    fVideoWindows->ShowVideo(*client);
+    return true;
+}
+
+bool CAppearanceApp::FindVideoItemStatus(CommandT command, bool& enabled, bool& usesMark,
+                                         uint16_t& mark) {
+    const CClient* client = VideoItemClient(command);
+    if (!client)
+        return false;
+    enabled = true;
+    usesMark = true;
+    mark = client->HasVideoWindow() ? kCheckMark : kNoMark;
     return true;
 }
 
@@ -389,6 +483,9 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
             if (fMainWind)
                 fMainWind->DoShowDetails(!fMainWind->IsShowingDetails());
             return true;
+        case kCommandShowColorBalance:
+            ShowAndSelect(fColorBalance.get());
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -398,7 +495,7 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         default:
             break;
     }
-    if (ObeyChatTargetItem(command))
+    if (ObeyChatTargetItem(command) || ObeyVideoItem(command))
         return true;
     if (fChat && fChat->ObeyCommand(command, parameter)) {
         if (command == CAppChat::kCommandToggleFilter || command == CAppChat::kCommandEditFilter)
@@ -422,6 +519,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowMainWindow:
         case kCommandShowChatWindow:
         case kCommandBringToFront:
+        case kCommandShowColorBalance:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;
@@ -432,7 +530,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
             return;
         case kCommandSendVideo:
             enabled = fConference->Video().Source() != nullptr;
-            name = fConference->Video().IsSendingVideo() ? "Stop Sending &Video" : "Send &Video";
+            name = fConference->Video().IsSendingVideo() ? "Stop Sending Vid&eo" : "Send Vid&eo";
             return;
         case kCommandSwitchLayout:
             enabled = fMainWind != nullptr;
@@ -445,10 +543,13 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case CAppChat::kCommandEditFilter:
         case CAppChat::kCommandEditStyles:
         case CAppChat::kCommandEditDenyList:
+        case CAppChat::kCommandShowTranslation:
+        case CAppChat::kCommandEditVoices:
             enabled = true;
             return;
         default:
-            if (FindChatTargetItemStatus(command, enabled, usesMark, mark))
+            if (FindChatTargetItemStatus(command, enabled, usesMark, mark) ||
+                FindVideoItemStatus(command, enabled, usesMark, mark))
                 return;
             CApplication::FindCommandStatus(command, enabled, usesMark, mark, name);
     }
@@ -457,8 +558,10 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
 bool CAppearanceApp::HandleKeyPress(const CKeyPress& keyPress) {
     if (keyPress.key != Qt::Key_Escape || !fPreferences.GetESCHidesZorvi())
         return CApplication::HandleKeyPress(keyPress);
-    // Freezing own video comes with the video source.
     HideProcess();
+    // Whoever is watching us sees a still picture while we are away.
+    if (fFreezeOwnVideo)
+        fFreezeOwnVideo();
     return true;
 }
 
@@ -488,7 +591,9 @@ void CAppearanceApp::DoQuit() {
     }
     fConference->Core().Shutdown();  // the close records go out; the drain ends
     fConference->SetChat(nullptr);
+    fSponsors.reset();  // its loader's thread ends here
     if (fChat) {
+        fChat->Speech().SetSpeaker({});  // speech never outlives the speaker it plays into
         // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();
         SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);

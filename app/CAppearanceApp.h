@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,11 +11,13 @@
 #include "framework/CApplication.h"
 
 class CAppChat;
+class CClient;
 class CAppConference;
 class CFlagCatalogue;
 class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
+class CColorBalance;
 class CInfoWindow;
 class CMessageDialog;
 class CParticipantMenus;
@@ -22,6 +25,7 @@ class CParticipantWindowStores;
 class CPreferences;
 class CPrefBlock;
 class CReflectWind;
+class CVideoWindows;
 
 // The application: creates the long-lived windows, obeys the application-wide commands,
 // handles Escape, broadcasts application-wide messages (PREF, VIDS, FILT) and tears the
@@ -47,6 +51,7 @@ public:
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
         kCommandSwitchLayout = 10013,
+        kCommandShowColorBalance = 10010,
     };
 
     // `preferences` is the program's one preference block, loaded by the caller; it outlives
@@ -61,12 +66,18 @@ public:
     CAppChat* GetChat() const { return fChat.get(); }
     CAppConference& GetConference() const { return *fConference; }
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
+    CVideoWindows* GetVideoWindows() const { return fVideoWindows.get(); }
+    CColorBalance* GetColorBalance() const { return fColorBalance.get(); }
 
     // A korvana:// link from the command line or a later start ("" for none): the program
     // comes to the front and, once the loop runs, leaves its conference and joins the
     // link's. A bad link is told in a notice that waits for nobody and changes nothing; the
     // answer is then that notice's text, else "".
     std::string OpenLink(const std::string& link, const std::string& nicknameUtf8);
+
+    // What Escape does to our own video when it hides the program (with the option on): the
+    // video source freezes it unless it is frozen already. Unset, Escape only hides.
+    void SetOwnVideoFreezer(std::function<void()> freeze) { fFreezeOwnVideo = std::move(freeze); }
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
@@ -91,6 +102,12 @@ private:
     // Items of menu 134 that name a participant: chat with it privately (toggling).
     bool ObeyChatTargetItem(CommandT command);
     bool FindChatTargetItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
+    // Items of menu 133 that name a participant: show its video.
+    CClient* VideoItemClient(CommandT command) const;
+    bool ObeyVideoItem(CommandT command);
+    bool FindVideoItemStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark);
+    void MakeVideoWindows();
+    void CloseVideoWindows();
     void JoinLink(const korvana_link_t& link, const std::string& nicknameUtf8);
     void ShowLinkNotice(const QString& text);
 
@@ -98,6 +115,7 @@ private:
     app_options_t fOptions;
     // The conference outlives the windows that observe it, and closes before the chat goes.
     std::unique_ptr<CAppChat> fChat;
+    std::unique_ptr<class CAppSponsors> fSponsors;
     std::unique_ptr<CAppConference> fConference;
     std::unique_ptr<CFlagCatalogue> fFlags;  // the flag chooser's pictures and flags.db
     std::unique_ptr<CReflectWind> fMainWind;
@@ -107,10 +125,15 @@ private:
     std::unique_ptr<CInfoWindow> fInfoWind;
     std::unique_ptr<CClientListWind> fClientListWind;
     std::unique_ptr<CParticipantMenus> fParticipantMenus;  // menu 134's names
+    std::unique_ptr<CParticipantMenus> fVideoMenus;        // menu 133's names
+    // The participants' video windows and the colour balance, which follows their clicks.
+    std::unique_ptr<CColorBalance> fColorBalance;
+    std::unique_ptr<CVideoWindows> fVideoWindows;
     // Direct calls answer with the main window's name and refuse through the chat's deny
     // list: they go before either.
     std::unique_ptr<CAppDirectCalls> fDirectCalls;
     // Quits once the last window is closed: no tray icon keeps the program.
     std::unique_ptr<QObject> fLastWindowWatch;
     QPointer<CMessageDialog> fLinkNotice;  // why the last link was refused, until read
+    std::function<void()> fFreezeOwnVideo;
 };

@@ -223,6 +223,11 @@ void CReflectWind::BuildPanes() {
     BindEditField(fMaxRecv, Msg("RXMX"));
 }
 
+void CReflectWind::AddBanner(QWidget* banner) {
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->addWidget(banner, 0, Qt::AlignHCenter);
+}
+
 // Messages ----------------------------------------------------------------------------------
 
 void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {

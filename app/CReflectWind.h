@@ -103,6 +103,9 @@ public:
 
     void ListenToMessage(MessageT message, intptr_t parameter) override;
     bool ObeyCommand(CommandT command, void* parameter) override;
+    // The sponsor banner, below the connection buttons.
+    void AddBanner(QWidget* banner);
+
     void FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, uint16_t& mark,
                            std::string& name) override;
 

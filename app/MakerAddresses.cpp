@@ -38,6 +38,10 @@ std::string VersionAddress() {
     return AddressFrom("ZORVI_VERSION_URL", "kVersionURL", "https://zorvi.example.org/version.txt");
 }
 
+std::string SponsorAddress() {
+    return AddressFrom("ZORVI_SPONSOR_URL", "kSponsorURL", "");
+}
+
 std::string ContactAddress() {
     return AddressFrom("ZORVI_CONTACT", "kContactAddress", "zorvi@example.org");
 }

@@ -13,6 +13,9 @@
 // | download page  | ZORVI_DOWNLOAD_URL    | kDownloadURL    |
 // | version file   | ZORVI_VERSION_URL     | kVersionURL     |
 // | contact        | ZORVI_CONTACT         | kContactAddress |
+// | sponsors       | ZORVI_SPONSOR_URL     | kSponsorURL     |
+//
+// The sponsors' address has no built-in default: without one, no banner is fetched or shown.
 namespace maker {
 
 std::string HomeAddress();
@@ -21,5 +24,7 @@ std::string DocumentationAddress();
 std::string DownloadAddress();
 std::string VersionAddress();
 std::string ContactAddress();
+// The folder holding "sponsors.conf" and "sponsors/"; empty when none is configured.
+std::string SponsorAddress();
 
 }  // namespace maker

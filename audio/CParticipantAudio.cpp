@@ -36,9 +36,13 @@ void CParticipantAudio::OpenAudioCodec(int codecId) {
         SetAudioData(block, 4);
     }
     CStMutex guard(fLock);
+    MakeDecoderLocked(fAudioData[0]);
+}
+
+void CParticipantAudio::MakeDecoderLocked(int codecId) {
     if (fDecoder || !fFactory)
         return;
-    fDecoder = CRefHolder<CAudioCodec>::Adopt(fFactory(fAudioData[0]));
+    fDecoder = CRefHolder<CAudioCodec>::Adopt(fFactory(codecId));
     if (!fDecoder)
         return;
     ++fDecodersMade;
@@ -52,9 +56,19 @@ int CParticipantAudio::AddAudio(const uint8_t* datagram, size_t size) {
         return -1;  // before its codec can switch the decoder
     OpenAudioCodec(parsed.codec);
     CStMutex guard(fLock);
+    return WriteLocked(parsed.payload);
+}
+
+int CParticipantAudio::AddFrames(std::span<const uint8_t> frames, int codecIfNone) {
+    CStMutex guard(fLock);
+    MakeDecoderLocked(codecIfNone);
+    return WriteLocked(frames);
+}
+
+int CParticipantAudio::WriteLocked(std::span<const uint8_t> payload) {
     if (!fDecoder)
         return -1;
-    if (fDecoder->Write(parsed.payload.data(), int(parsed.payload.size())) != 0) {
+    if (fDecoder->Write(payload.data(), int(payload.size())) != 0) {
         CleanupAudioLocked();  // the next datagram makes a new decoder
         return -1;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "foundation/CMutex.h"
 #include "foundation/CRefHolder.h"
@@ -35,6 +36,10 @@ public:
     // then its payload goes to the decoder. 0 when written; -1 when dropped (malformed, no
     // decoder for its codec, or a closed decoder, which is then released).
     int AddAudio(const uint8_t* datagram, size_t size);
+    // Audio frames that came without the reflector's datagram header: they go to the decoder
+    // there is, or to a new one for `codecIfNone`, without changing the announced codec.
+    // 0 when written; -1 without a decoder, or when the decoder failed (it is then released).
+    int AddFrames(std::span<const uint8_t> frames, int codecIfNone);
     // Closes and releases the decoder, if any.
     void CleanupAudio();
 
@@ -43,6 +48,8 @@ public:
 
 private:
     void CleanupAudioLocked();
+    int WriteLocked(std::span<const uint8_t> payload);
+    void MakeDecoderLocked(int codecId);
 
     DecoderFactory fFactory;
     CRefHolder<CAudioSinkSlot> fSink;

@@ -82,7 +82,7 @@ private:
     // IConferenceSettings: the preferences' defaults, and what the command line chose.
     int PacketSize() const override { return fOptions.packetSize; }
     bool FixAddressMismatch() const override { return false; }
-    bool UseRTP() const override { return false; }
+    bool UseRTP() const override { return fOptions.rtp; }
     uint32_t StoredPublicAddress() const override { return 0; }
     void StorePublicAddress(uint32_t) override {}
     uint32_t BindAddress() const override;

@@ -118,6 +118,8 @@ std::string CliUsage() {
            "                         (default 320x240)\n"
            "  --fps N                frames per second, 1 to 30 (default 15)\n"
            "  --view-all             watch every participant's video\n"
+           "  --rtp                  also receive participants that send RTP (needs UDP port\n"
+           "                         24032 of --bind free)\n"
            "  --help                 this text\n"
            "\n"
            "Exit status: 0 after a session, 1 when joining failed, 2 for a bad command line.\n";
@@ -132,6 +134,10 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
         if (option == "--help" || option == "-h") {
             options.help = true;
             return {options, {}};
+        }
+        if (option == "--rtp") {
+            options.rtp = true;
+            continue;
         }
         if (option == "--view-all" || option == "--list-conferences" || option == "--listen") {
             (option == "--view-all" ? options.viewAll

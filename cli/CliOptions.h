@@ -27,6 +27,7 @@ struct cli_options_t {
     int videoHeight = 240;
     int fps = 15;
     bool viewAll = false;  // watch every participant's video
+    bool rtp = false;      // register with the reflector for RTP media
 
     bool listConferences = false;  // print the reflector's conferences and end
     bool listen = false;           // take direct calls instead of joining a reflector

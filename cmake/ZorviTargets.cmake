@@ -144,6 +144,9 @@ function(zorvi_bundle_helpers target)
       COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}/zorvi-spellcheck.so
       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:zorvi_spellcheck>
               ${helpers}/zorvi-spellcheck.so
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}/babelizer.py
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/chat/translate/babelizer.py
+              ${helpers}/babelizer.py
       VERBATIM)
   endif()
   if("resources" IN_LIST ZORVI_SUBSYSTEMS)

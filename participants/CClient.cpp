@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/AudioCodecIds.h"
 #include "audio/CAudioDatagram.h"
 #include "audio/CAudioSinkSlot.h"
 #include "foundation/CClock.h"
@@ -14,6 +15,9 @@
 #include "participants/CClientVideoLink.h"
 #include "participants/ClientCompare.h"
 #include "participants/IRosterContext.h"
+#include "session/RtpPacket.h"
+#include "video/CClientVideo.h"
+#include "video/CRtpVideoAssembler.h"
 
 namespace {
 
@@ -53,6 +57,41 @@ int CClient::AddAudio(std::span<const uint8_t> datagram) {
     fLastAudioSeq = parsed.seqNum;
     ++fAudioDatagrams;
     return fAudio.AddAudio(datagram.data(), datagram.size());
+}
+
+int CClient::AddMedia(const foreign_media_t& media) {
+    if (media.kind == foreign_media_t::kind_t::kAudioFrames) {
+        ++fAudioDatagrams;
+        return fAudio.AddFrames(media.bytes, media.audioCodec);
+    }
+    fVideo->AddFrame(media.bytes, media.lostDatagrams, media.droppedFrames);
+    return 0;
+}
+
+void CClient::RTPvideo(const rtp_packet_t& packet) {
+    if (!fRtpVideo)
+        fRtpVideo = std::make_unique<CRtpVideoAssembler>();
+    CClientVideo& video = fVideo->Video();
+    const bool receiving = fViewingWish && video.GetDecoder() != nullptr;
+    const rtp_video_step_t step =
+        fRtpVideo->Add(packet, receiving, video.GetCounters().decodedFrames);
+    if (step.frame.empty() && step.lostDatagrams == 0 && step.droppedFrames == 0)
+        return;
+    foreign_media_t media;
+    media.bytes = step.frame;
+    media.lostDatagrams = step.lostDatagrams;
+    media.droppedFrames = step.droppedFrames;
+    AddMedia(media);
+}
+
+int CClient::RTPaudio(const rtp_packet_t& packet) {
+    if (packet.payloadType != kRtpAudioPayloadType)
+        return -1;
+    foreign_media_t media;
+    media.kind = foreign_media_t::kind_t::kAudioFrames;
+    media.bytes = packet.payload;
+    media.audioCodec = kAudioCodecG723;
+    return AddMedia(media);
 }
 
 void CClient::Heard() {
@@ -260,8 +299,15 @@ void CClient::SetHasVideoWindow(bool open) {
 }
 
 void CClient::WindowClosed() {
-    fHasVideoWindow = false;
-    fViewingWish = false;
+    // Nobody draws the picture now; the next description makes a decoder again.
+    fVideo->Video().CleanFrameBuffer();
+    fVideo->Video().CleanupGraphics();
+    {
+        // The session thread reads the wish for our announcements under the roster's lock.
+        CStMutex lock(fRoster.GetLock());
+        fHasVideoWindow = false;
+        fViewingWish = false;
+    }
     KeysChanged();
     NotifyChanged();
 }

@@ -17,12 +17,27 @@
 class CAudioSinkSlot;
 class CClientList;
 class CClientVideoLink;
+class CRtpVideoAssembler;
 class IRosterContext;
+struct rtp_packet_t;
 
 // Payload types that name a participant's RTP sources.
 constexpr uint8_t kRtpAudioPayloadType = 4;
 constexpr uint8_t kRtpVideoPayloadType = 34;
 constexpr uint8_t kRtpVideoPayloadTypeDynamic = 101;
+
+// Media that reached a participant in another format than the reflector's own datagrams,
+// already taken out of its packets. Every such path enters the participant's audio and video
+// here.
+struct foreign_media_t {
+    enum class kind_t : uint8_t { kVideoFrame, kAudioFrames };
+    kind_t kind = kind_t::kVideoFrame;
+    // A whole compressed video frame or whole audio frames; may be empty (losses only).
+    std::span<const uint8_t> bytes;
+    int audioCodec = 0;          // audio: the decoder made when the participant has none
+    uint32_t lostDatagrams = 0;  // video: datagrams missing before this frame
+    uint32_t droppedFrames = 0;  // video: frames given up before it
+};
 
 // Per-second figures of one participant, in this order.
 struct clientstats_t {
@@ -153,6 +168,17 @@ public:
     // The participant's received video (main thread).
     CClientVideoLink& Video() { return *fVideo; }
 
+    // Main thread: the way in for media that is not in the reflector's datagram format. For
+    // audio 0 when the decoder took it.
+    int AddMedia(const foreign_media_t& media);
+    // Main thread: RTP datagrams the roster matched to this participant by their source.
+    // Video packets (payload types 34, 101) are assembled into frames; audio (type 4) frames
+    // go to the participant's decoder, a G.723.1 one when it has none.
+    void RTPvideo(const rtp_packet_t& packet);
+    int RTPaudio(const rtp_packet_t& packet);
+    // Null until the first RTP video packet.
+    const CRtpVideoAssembler* GetRtpVideo() const { return fRtpVideo.get(); }
+
     // Copies the counters into the rate meters; SampleRates then moves the meters on.
     void DoSpendTime() override;
     void SampleRates(int64_t elapsedMs);
@@ -215,6 +241,7 @@ private:
     CClientRate fDecodeFailureRate{5};
 
     std::unique_ptr<CClientVideoLink> fVideo;
+    std::unique_ptr<CRtpVideoAssembler> fRtpVideo;
 
     CMessageRegister fPublicItems;
     CMessageRegister fPrivateItems;

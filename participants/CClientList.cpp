@@ -9,6 +9,7 @@
 #include "participants/CClientVideoLink.h"
 #include "participants/IRosterContext.h"
 #include "participants/IRosterView.h"
+#include "session/RtpPacket.h"
 #include "video/ColorPacket.h"
 
 bool CClientList::row_less_t::operator()(const row_t& a, const row_t& b) const {
@@ -172,6 +173,37 @@ CClient* CClientList::Newest(source_index_t& index, uint32_t key) {
             newest = it->second;
     }
     return newest;
+}
+
+bool CClientList::DoRTP(std::span<const uint8_t> datagram) {
+    const std::optional<rtp_packet_t> packet = ParseRtpPacket(datagram);
+    if (!packet)
+        return false;
+    // Records are removed on the main thread only, so the lock covers just the search.
+    CClient* client = FindClientBySSRC(packet->payloadType, packet->ssrc);
+    if (!client)
+        return false;
+    if (packet->payloadType == kRtpAudioPayloadType)
+        client->RTPaudio(*packet);
+    else
+        client->RTPvideo(*packet);
+    return true;
+}
+
+bool CClientList::AccountRtpDatagram(std::span<const uint8_t> datagram) {
+    const std::optional<rtp_packet_t> packet = ParseRtpPacket(datagram);
+    if (!packet)
+        return false;
+    CStMutex lock(fLock);
+    CClient* client = FindClientBySSRC(packet->payloadType, packet->ssrc);
+    if (!client)
+        return false;
+    CAddressCounts::counts_t* counts = fCounts.Find(client->GetAddress());
+    if (!counts)
+        return false;
+    counts->bytes += uint32_t(datagram.size());
+    counts->packets += 1;
+    return true;
 }
 
 CClient* CClientList::FindClientBySSRC(uint8_t payloadType, uint32_t identifier) {

@@ -75,6 +75,14 @@ public:
     void SetVideoObserver(IVideoFrameObserver* observer);
     IVideoFrameObserver* GetVideoObserver() const { return fVideoObserver; }
 
+    // Main thread: one datagram of the RTP socket, handed to the participant that announced its
+    // source for its payload type. Another version, a malformed header, another payload type
+    // or a source nobody announced: dropped without touching any record (false).
+    bool DoRTP(std::span<const uint8_t> datagram);
+    // Session thread: credits the participant that announced the datagram's source with it;
+    // false when nobody did.
+    bool AccountRtpDatagram(std::span<const uint8_t> datagram);
+
     // Null when absent and not created, or when creating it would pass the participant limit
     // (the record is then counted as dropped).
     CClient* FindClient(uint32_t address, bool create);

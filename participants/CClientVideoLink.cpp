@@ -25,6 +25,17 @@ void CClientVideoLink::AddVideo(const uint8_t* datagram, size_t size) {
     PassCounters(before);
 }
 
+void CClientVideoLink::AddFrame(std::span<const uint8_t> frame, uint32_t lostDatagrams,
+                                uint32_t droppedFrames) {
+    const ClientVideoCounters before = fVideo->GetCounters();
+    fVideo->CountLoss(lostDatagrams, droppedFrames);
+    // Such frames carry no key flag; each is taken as a whole picture.
+    fArrivingKey = true;
+    if (!frame.empty())
+        fVideo->DoVideo(frame.data(), frame.size());
+    PassCounters(before);
+}
+
 void CClientVideoLink::SetColorData(const uint8_t* block, size_t length) {
     fVideo->SetColorData(block, length);
 }
@@ -43,6 +54,16 @@ void CClientVideoLink::PassCounters(const ClientVideoCounters& before) {
 
 bool CClientVideoLink::WantsVideo() const {
     return fClient.GetViewingWish();
+}
+
+bool CClientVideoLink::EnsureVideoWindow() {
+    return !fObserver || fObserver->VideoWindowWanted(fClient);
+}
+
+void CClientVideoLink::SetWindowImage(CGWorld* image) {
+    fImage = image;
+    if (fObserver)
+        fObserver->VideoImageChanged(fClient, image);
 }
 
 void CClientVideoLink::RedrawVideo() {

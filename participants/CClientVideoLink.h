@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "video/CClientVideo.h"
 
@@ -25,6 +26,8 @@ public:
     void SetObserver(IVideoFrameObserver* observer) { fObserver = observer; }
 
     void AddVideo(const uint8_t* datagram, size_t size);
+    // A whole frame, and the losses before it, from a path other than the video datagrams.
+    void AddFrame(std::span<const uint8_t> frame, uint32_t lostDatagrams, uint32_t droppedFrames);
     void SetColorData(const uint8_t* block, size_t length);
     void NoteOpenContinue(uint32_t sequence) { fVideo->NoteOpenContinue(sequence); }
 
@@ -37,8 +40,8 @@ public:
 private:
     // IClientVideoHost
     bool WantsVideo() const override;
-    bool EnsureVideoWindow() override { return true; }
-    void SetWindowImage(CGWorld* image) override { fImage = image; }
+    bool EnsureVideoWindow() override;
+    void SetWindowImage(CGWorld* image) override;
     void RedrawVideo() override;
     void ShowCodecName(uint32_t) override {}
     void CodecChanged() override;

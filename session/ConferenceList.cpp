@@ -72,6 +72,10 @@ int Skip(IControlStream& stream, size_t size, const control_wait_t& wait) {
 
 }  // namespace
 
+std::unique_ptr<IControlStream> MakeControlStream(int socket) {
+    return std::make_unique<CSocketStream>(socket);
+}
+
 int ReadExactly(IControlStream& stream, uint8_t* buffer, size_t size, const control_wait_t& wait) {
     size_t done = 0;
     int quietMs = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     // Sends all of `bytes`; false on failure.
     virtual bool Write(std::span<const uint8_t> bytes) = 0;
 };
+
+// The stream over a connected TCP socket, which stays the caller's to close.
+std::unique_ptr<IControlStream> MakeControlStream(int socket);
 
 struct control_wait_t {
     idle_func_t idle = nullptr;  // nonzero gives up

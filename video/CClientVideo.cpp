@@ -132,6 +132,12 @@ void CClientVideo::DoVideo(const uint8_t* frame, size_t size) {
     fCounters.decodedBytes += size;
 }
 
+void CClientVideo::CountLoss(uint32_t lostDatagrams, uint32_t droppedFrames) {
+    fCounters.lostDatagrams += lostDatagrams;
+    fCounters.lostSinceAnnouncement += lostDatagrams;
+    fCounters.droppedFrames += droppedFrames;
+}
+
 void CClientVideo::NoteOpenContinue(uint32_t sequence) {
     fCounters.lostSinceAnnouncement = 0;
     if (sequence == fLastVideoSequence + 1)

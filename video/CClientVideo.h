@@ -56,6 +56,8 @@ public:
     void SetColorData(const uint8_t* block, size_t length);
     // Delivers one complete frame.
     void DoVideo(const uint8_t* frame, size_t size);
+    // Datagrams and frames lost on a path other than the reflector's own video datagrams.
+    void CountLoss(uint32_t lostDatagrams, uint32_t droppedFrames);
     void SetupVideo();
     void CleanupGraphics();
     void CleanFrameBuffer();
@@ -65,6 +67,9 @@ public:
     void NoteOpenContinue(uint32_t sequence);
 
     void SetColourBalance(int hue, int saturation, int lightness);
+    int GetHue() const { return fHue; }
+    int GetSaturation() const { return fSaturation; }
+    int GetLightness() const { return fLightness; }
 
     const ClientVideoCounters& GetCounters() const { return fCounters; }
     CVideoCodec* GetDecoder() const { return fDecoder.Get(); }

@@ -1,7 +1,8 @@
 // The receive path of one participant's Motion JPEG video — reassembly of the datagrams,
-// decoding and conversion into the picture — against libjpeg-turbo decoding the same JPEG
-// alone, in the same run. Prints the ratios and how many 320×240 streams at 15 frames per
-// second one core keeps up with.
+// decoding and conversion into the picture, and then colour balance and the drawing into the
+// participant window's picture — against libjpeg-turbo decoding the same JPEG alone, in the
+// same run. Prints the ratios and how many 320×240 streams at 15 frames per second one core
+// keeps up with, to the picture and to the window.
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include <QImage>
+#include <QPainter>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -25,6 +29,7 @@ extern "C" {
 #include "video/TamlinColorData.h"
 #include "video/VideoDecoderFactory.h"
 #include "video/VideoFragmenter.h"
+#include "video/ui/CVidPane.h"
 
 namespace {
 
@@ -39,14 +44,26 @@ public:
     std::vector<uint8_t> frame;
 };
 
+// With a window, each decoded picture is drawn into the window's own picture of that size
+// as the video pane paints it (crop mode, scaled by the painter).
 class CBenchHost : public IClientVideoHost {
 public:
+    explicit CBenchHost(QImage* window = nullptr) : fWindow(window) {}
     bool WantsVideo() const override { return true; }
     bool EnsureVideoWindow() override { return true; }
-    void SetWindowImage(CGWorld*) override {}
-    void RedrawVideo() override {}
+    void SetWindowImage(CGWorld* image) override { fImage = image; }
+    void RedrawVideo() override {
+        if (!fWindow || !fImage)
+            return;
+        QPainter painter(fWindow);
+        CVidPane::DrawPicture(painter, *fImage, fWindow->rect(), false);
+    }
     void ShowCodecName(uint32_t) override {}
     void CodecChanged() override {}
+
+private:
+    QImage* fWindow;
+    CGWorld* fImage = nullptr;
 };
 
 // A camera-like picture: gradients with some texture, compressed as our sender does.
@@ -69,7 +86,7 @@ std::vector<uint8_t> MakeJpeg(int width, int height) {
     return sender.frame;
 }
 
-void BM_Receive(benchmark::State& state) {
+void Receive(benchmark::State& state, QImage* window, bool balanced = false) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
     const std::vector<uint8_t> jpeg = MakeJpeg(width, height);
@@ -78,9 +95,11 @@ void BM_Receive(benchmark::State& state) {
     std::vector<std::vector<uint8_t>> datagrams =
         FragmentFrame({jpeg.data(), uint32_t(jpeg.size()), true}, source, kMaxPacketLength);
 
-    CBenchHost host;
+    CBenchHost host(window);
     CVideoDecoderFactory factory;
     CClientVideo video(host, factory);
+    if (balanced)
+        video.SetColourBalance(10, -10, 5);
     const auto block =
         EncodeColorData(MakeColorData(1, uint16_t(height), uint16_t(width), codec::kMJPG));
     video.SetColorData(block.data(), block.size());
@@ -99,6 +118,22 @@ void BM_Receive(benchmark::State& state) {
         state.SkipWithError("frames were not decoded");
     state.counters["datagrams"] = double(datagrams.size());
     state.counters["jpeg_bytes"] = double(jpeg.size());
+}
+
+void BM_Receive(benchmark::State& state) {
+    Receive(state, nullptr);
+}
+
+// To the window at the picture's own size (the video-size preference that matches it), with
+// the colour balance as it starts (neutral, which costs nothing) and as the user set it.
+void BM_ReceiveToWindow(benchmark::State& state) {
+    QImage window(int(state.range(0)), int(state.range(1)), QImage::Format_RGB32);
+    Receive(state, &window);
+}
+
+void BM_ReceiveToWindowBalanced(benchmark::State& state) {
+    QImage window(int(state.range(0)), int(state.range(1)), QImage::Format_RGB32);
+    Receive(state, &window, true);
 }
 
 struct JpegError {
@@ -141,22 +176,35 @@ void BM_LibjpegTurbo(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Receive)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiveToWindow)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiveToWindowBalanced)
+    ->Args({320, 240})
+    ->Args({640, 480})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibjpegTurbo)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
-    return RunWithRatios(argc, argv,
-                         {{"BM_Receive/320/240", "BM_LibjpegTurbo/320/240"},
-                          {"BM_Receive/640/480", "BM_LibjpegTurbo/640/480"}},
-                         [](CRatioReporter& reporter) {
-                             CRatioReporter::Spread perFrame;
-                             if (!reporter.Times("BM_Receive/320/240", perFrame))
-                                 return;
-                             std::printf(
-                                 "320x240 Motion JPEG streams at 15 fps one core "
-                                 "sustains: %.0f\n",
-                                 1.0 / (15.0 * perFrame.median));
-                         });
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_Receive/320/240", "BM_LibjpegTurbo/320/240"},
+         {"BM_Receive/640/480", "BM_LibjpegTurbo/640/480"},
+         {"BM_ReceiveToWindow/320/240", "BM_LibjpegTurbo/320/240"},
+         {"BM_ReceiveToWindow/640/480", "BM_LibjpegTurbo/640/480"},
+         {"BM_ReceiveToWindowBalanced/320/240", "BM_LibjpegTurbo/320/240"},
+         {"BM_ReceiveToWindowBalanced/640/480", "BM_LibjpegTurbo/640/480"}},
+        [](CRatioReporter& reporter) {
+            for (const char* run : {"BM_Receive/320/240", "BM_ReceiveToWindow/320/240",
+                                    "BM_ReceiveToWindowBalanced/320/240"}) {
+                CRatioReporter::Spread perFrame;
+                if (!reporter.Times(run, perFrame))
+                    continue;
+                std::printf(
+                    "%s: 320x240 Motion JPEG streams at 15 fps one core "
+                    "sustains: %.0f\n",
+                    run, 1.0 / (15.0 * perFrame.median));
+            }
+        });
 }

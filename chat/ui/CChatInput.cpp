@@ -6,10 +6,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "chat/core/ChatServices.h"
+#include "chat/translate/CTranslatorPool.h"
 #include "chat/ui/CMisGeekDialog.h"
 #include "chat/ui/CTypingState.h"
+#include "chat/ui/TranslateText.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
 #include "framework/CDialogHandler.h"
@@ -64,8 +67,69 @@ CChatInput::CChatInput(CCommander* superCommander, CTypingState& typing, QWidget
 }
 
 CChatInput::~CChatInput() {
-    // Where the translator of own lines would stop.
     DoStopRepeating();
+    // Waits for the worker; a child still translating is killed and reaped.
+    if (fTranslatorPool)
+        fTranslatorPool->Stop();
+}
+
+void CChatInput::SetTranslator(ITranslator* translator, TranslateLanguages languages) {
+    fTranslatorPool.reset();
+    fTranslateLanguages = std::move(languages);
+    if (translator)
+        fTranslatorPool =
+            std::make_unique<CTranslatorPool>(*translator, 1, [] { CRepeaterLoop::Main().Wake(); });
+}
+
+void CChatInput::StartTranslate(bool on) {
+    if (!fTranslatorPool)
+        return;
+    if (on)
+        fTranslatorPool->Start();
+    else
+        fTranslatorPool->Stop();
+}
+
+bool CChatInput::Translating() const {
+    return fTranslatorPool && fTranslatorPool->IsBusy();
+}
+
+std::vector<std::string> CChatInput::CheckTranslateQueue() {
+    std::vector<std::string> notices;
+    if (!fTranslatorPool)
+        return notices;
+    for (const translate_request_t& result : fTranslatorPool->TakeFinished()) {
+        const std::string notice = TranslateNotice(result);
+        if (!notice.empty() &&
+            std::find(fNoticesShown.begin(), fNoticesShown.end(), notice) == fNoticesShown.end()) {
+            fNoticesShown.push_back(notice);
+            notices.push_back(notice);
+        }
+        SendTranslated(result.target, result.translated);
+    }
+    return notices;
+}
+
+void CChatInput::SendTranslated(const std::optional<std::string>& target, const std::string& text) {
+    if (!fHost || text.empty())
+        return;
+    if (!target) {
+        fHost->SendChat(std::nullopt, text);
+        return;
+    }
+    if (fHost->KnowsParticipant(*target)) {
+        fHost->SendChat(std::string_view(*target), text);
+        return;
+    }
+    // The addressee left while the line was translated. While the input still names an
+    // addressee the user is asked, as when typing to a stranger, and may send it to everyone;
+    // otherwise the private line stays private: the host drops it, as it does untranslated.
+    if (!fAddressee.empty()) {
+        if (WarnMisGeek(*target))
+            fHost->SendChat(std::nullopt, text);
+        return;
+    }
+    fHost->SendChat(std::string_view(*target), text);
 }
 
 void CChatInput::SetSpellingOn(bool on) {
@@ -255,8 +319,20 @@ void CChatInput::SendMessage() {
     }
     if (!fHost || text.empty())
         return;
-    // Own lines would go to the translator here when the window's TRIN asks for it; without
-    // translation they go straight to the session.
+    int source = 0;
+    int destination = 0;
+    if (fTranslatorPool && fTranslateLanguages && fTranslateLanguages(&source, &destination) &&
+        source != destination && fHost->HasSession()) {
+        // TRIN may have been ticked since the window's last pass.
+        fTranslatorPool->Start();
+        translate_request_t request;
+        request.source = source;
+        request.destination = destination;
+        request.target = target;
+        request.text = std::move(text);
+        fTranslatorPool->Add(std::move(request));
+        return;
+    }
     if (target)
         fHost->SendChat(std::string_view(*target), text);
     else

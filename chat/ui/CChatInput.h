@@ -3,6 +3,7 @@
 #include <QTextEdit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "foundation/CPeriodical.h"
 
 class CRepeaterLoop;
+class CTranslatorPool;
 class CTypingState;
+class ITranslator;
 class CWindowRegistry;
 class IChatHost;
 class ISpellService;
@@ -43,6 +46,18 @@ public:
     // Dialog 163 is built from this registry and runs this loop (the program's by default).
     void SetDialogSource(const CWindowRegistry* registry, CRepeaterLoop* repeaters);
     void SetMenuRunner(MenuRunner runner) { fMenuRunner = std::move(runner); }
+
+    // Input translation: own lines go through `translator` (may be null: none) before they
+    // are sent, while `languages` (the window's TRIN, TSRC and TDST) says so.
+    using TranslateLanguages = std::function<bool(int* source, int* destination)>;
+    void SetTranslator(ITranslator* translator, TranslateLanguages languages);
+    // Starts or stops the worker (the window's periodical passes TRIN).
+    void StartTranslate(bool on);
+    // Sends every translated line; returns what the user must be told about lines that
+    // stayed untranslated (Mac Roman, each cause once per input).
+    std::vector<std::string> CheckTranslateQueue();
+    // A line is waiting for or in the translator.
+    bool Translating() const;
 
     using CDisplay::HandleKeyPress;
     bool HandleKeyPress(QKeyEvent* event) override;
@@ -86,6 +101,7 @@ private:
     bool SpellMenuAt(const QPoint& position, const QPoint& globalPosition);
     void ShowEditMenu(const QPoint& globalPosition);
     void MarkMisspelled();
+    void SendTranslated(const std::optional<std::string>& target, const std::string& text);
 
     CTypingState& fTyping;
     IChatHost* fHost = nullptr;
@@ -94,6 +110,9 @@ private:
     const CWindowRegistry* fDialogRegistry = nullptr;
     CRepeaterLoop* fDialogRepeaters = nullptr;
     MenuRunner fMenuRunner;
+    TranslateLanguages fTranslateLanguages;
+    std::unique_ptr<CTranslatorPool> fTranslatorPool;
+    std::vector<std::string> fNoticesShown;
     std::string fAddressee;
     uint8_t fLastKey = 0;
     int64_t fLastKeyMicros = 0;

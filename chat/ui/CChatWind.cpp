@@ -18,6 +18,7 @@
 #include "chat/ui/CFontHandler.h"
 #include "chat/ui/CTypingState.h"
 #include "chat/ui/IChatSettings.h"
+#include "chat/ui/TranslateText.h"
 #include "foundation/CClock.h"
 #include "foundation/FourCC.h"
 #include "framework/MacRomanText.h"
@@ -66,12 +67,6 @@ QLabel* Label(const QString& text, const char (&id)[5]) {
 
 QCheckBox* CheckBox(const QString& text, const char (&id)[5]) {
     return Pane(new QCheckBox(text), id);
-}
-
-void FillLanguages(QComboBox* popup) {
-    for (const char* language :
-         {"English", "French", "German", "Spanish", "Italian", "Portuguese", "Japanese"})
-        popup->addItem(QString::fromLatin1(language));
 }
 
 }  // namespace
@@ -150,19 +145,25 @@ void CChatWind::BuildPanes() {
     fTranslate = CheckBox(tr("&Translate"), "TRIN");
     fSource = Pane(new QComboBox, "TSRC");
     fDestination = Pane(new QComboBox, "TDST");
-    FillLanguages(fSource);
-    FillLanguages(fDestination);
+    FillTranslateLanguages(fSource);
+    FillTranslateLanguages(fDestination);
     fBusy = Label(tr("Translating…"), "BUSY");
     NameControls();
     // Without a voice or a translator behind them, these controls say so instead of taking
     // clicks that do nothing.
     if (!fServices.speak) {
         fSpeech->setEnabled(false);
-        fSpeech->setToolTip(tr("Reading chat aloud is not available yet."));
+        fSpeech->setToolTip(tr("Reading chat aloud needs the speech synthesizer."));
     }
-    for (QWidget* pane : std::initializer_list<QWidget*>{fTranslate, fSource, fDestination}) {
-        pane->setEnabled(false);
-        pane->setToolTip(tr("Translation is not available yet."));
+    if (fServices.translator) {
+        fInput->SetTranslator(fServices.translator, [this](int* source, int* destination) {
+            return TranslateInputChat(source, destination);
+        });
+    } else {
+        for (QWidget* pane : std::initializer_list<QWidget*>{fTranslate, fSource, fDestination}) {
+            pane->setEnabled(false);
+            pane->setToolTip(tr("Translation needs the translation script."));
+        }
     }
 
     // Captions a screen reader reads with the popups (on Linux it names a popup by its
@@ -337,8 +338,10 @@ void CChatWind::HideConnName() {
 }
 
 void CChatWind::DoSpendTime() {
-    // Translation of own lines would be started, fed and shown busy here.
-    fBusy->hide();
+    fInput->StartTranslate(fTranslate->isChecked());
+    for (const std::string& notice : fInput->CheckTranslateQueue())
+        fDisplay->AddStatus(notice);
+    fBusy->setVisible(fInput->Translating());
     const int64_t now = NowSeconds();
     if (now - fLastRefresh < 1)
         return;

@@ -64,7 +64,7 @@ public:
     void SpellCheck();
     bool UseEmoticons() const;
     bool GetSpellingCheck() const;
-    // TRIN's state and the zero-based languages; translation itself is not built yet.
+    // TRIN's state and the zero-based languages of own lines.
     bool TranslateInputChat(int* source, int* destination) const;
     void InsertInput(std::string_view text);
 

@@ -15,6 +15,7 @@ class IChatSettings;
 class IEmoticons;
 class IKeywordStyles;
 class ISpellService;
+class ITranslator;
 
 // Everything the chat window needs at construction. Null services mean "none": nobody is
 // filtered, no keyword styles, no emoticons, no spelling, built-in settings. Everything
@@ -37,4 +38,6 @@ struct CChatWindServices {
     // Spoken chat: called for each shown line while SPCH is on, `stopSpeech` otherwise.
     std::function<void(std::string_view name, std::string_view text)> speak;
     std::function<void()> stopSpeech;
+    // Input translation (TRIN); none leaves the controls disabled.
+    ITranslator* translator = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
@@ -13,19 +14,10 @@
 #include "framework/PaneID.h"
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
+#include "participants/IParticipantVideo.h"
 #include "participants/ui/CClientListModel.h"
-#include "participants/ui/ParticipantStrings.h"
+#include "participants/ui/ParticipantMenu.h"
 #include "session/NetUtils.h"
-
-namespace {
-
-QAction* AddItem(QMenu& menu, const QString& text, CommandT command) {
-    QAction* action = menu.addAction(text);
-    CMenuCommands::SetCommand(action, command);
-    return action;
-}
-
-}  // namespace
 
 CClientListView::CClientListView(CCommander* superCommander, CClientListModel& model,
                                  bool extendedMode, QWidget* parent)
@@ -44,6 +36,8 @@ CClientListView::CClientListView(CCommander* superCommander, CClientListModel& m
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setColumnHidden(CClientListModel::kAddress, !extendedMode);
     fMenuRunner = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
+    // A double-click ('DBLC') shows the participant's video.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { ShowClientVideo(); });
 
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { fSelectedBeforeReset = GetSelectedClient(); });
@@ -82,30 +76,41 @@ void CClientListView::SelectClient(const CClient* client) {
 }
 
 std::unique_ptr<QMenu> CClientListView::BuildClientMenu(const CClient& client) const {
-    auto menu = std::make_unique<QMenu>();
-    CMenuCommands::SetMenuID(menu.get(), kClientMenuID);
-    menu->setToolTipsVisible(true);
-    // Item 1: the participant's video window, which this build does not have yet.
-    QAction* video =
-        AddItem(*menu, ListString(client.HasVideoWindow() ? kStringHideVideo : kStringShowVideo),
-                kCommandToggleVideo);
-    video->setEnabled(false);
-    video->setToolTip(NoVideoWindowsText());
-    AddItem(*menu, ParticipantInfoText(), kCommandClientInfo);
-    AddItem(*menu, ChatPrivatelyText(), kCommandChatTarget);
-    AddItem(*menu, ListString(client.ChatIsFiltered() ? kStringUnfilterChat : kStringFilterChat),
-            kCommandToggleFilter);
-    QAction* closeMine = AddItem(
-        *menu, ListString(client.GetCloseMyVideo() ? kStringShowMyVideo : kStringCloseMyVideo),
-        kCommandCloseMyVideo);
-    closeMine->setEnabled(client.AcceptsVidClosure());
-    if (fExtendedMode) {
-        // Item 6: where the participant is, for reading only.
-        QAction* address = menu->addAction(
-            AddressText(QString::fromStdString(AddressToDotted(client.GetAddress()))));
-        address->setEnabled(false);
-    }
+    std::unique_ptr<QMenu> menu = BuildParticipantMenu(client, fExtendedMode);
+    // Item 1 needs the video windows, which the program attaches.
+    menu->actions().first()->setEnabled(fVideo != nullptr);
     return menu;
+}
+
+void CClientListView::ShowClientVideo() {
+    CClient* client = GetSelectedClient();
+    if (!client || !fVideo)
+        return;
+    fVideo->ShowVideo(*client);
+}
+
+void CClientListView::ShowAllClients(bool show) {
+    if (fVideo)
+        fVideo->ShowAllVideo(show);
+}
+
+void CClientListView::ToggleVideo(CClient& client) {
+    if (!fVideo)
+        return;
+    if (client.HasVideoWindow())
+        fVideo->HideVideo(client);
+    else
+        fVideo->ShowVideo(client);
+}
+
+void CClientListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        ShowClientVideo();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CClientListView::OpenClientMenu(const QPoint& position) {
@@ -144,11 +149,7 @@ bool CClientListView::PassWithName(CommandT command) {
     CClient* client = GetSelectedClient();
     if (!client)
         return true;
-    const std::string_view name = client->GetUserName();
-    unsigned char prefixed[256] = {};
-    prefixed[0] = uint8_t(std::min<size_t>(name.size(), 255));
-    std::memcpy(prefixed + 1, name.data(), prefixed[0]);
-    return CCommander::ObeyCommand(command, prefixed);
+    return ::PassWithName(*this, command, client->GetUserName());
 }
 
 void CClientListView::ToggleCloseMyVideo(CClient& client) {
@@ -167,7 +168,9 @@ void CClientListView::ToggleCloseMyVideo(CClient& client) {
 bool CClientListView::ObeyCommand(CommandT command, void* parameter) {
     switch (command) {
         case kCommandToggleVideo:
-            return true;  // no video windows in this build: the item stays disabled
+            if (CClient* client = GetSelectedClient())
+                ToggleVideo(*client);
+            return true;
         case kCommandClientInfo:
             return CCommander::ObeyCommand(kCommandShowInfo, nullptr);
         case kCommandChatTarget:
@@ -187,7 +190,7 @@ void CClientListView::FindCommandStatus(CommandT command, bool& enabled, bool& u
     const CClient* client = GetSelectedClient();
     switch (command) {
         case kCommandToggleVideo:
-            enabled = false;
+            enabled = client && fVideo;
             return;
         case kCommandClientInfo:
             enabled = true;

@@ -9,6 +9,7 @@
 class CClient;
 class CClientList;
 class CClientListModel;
+class IParticipantVideo;
 class QMenu;
 
 // Pane ENCL of the participant list: one row per participant, the selected participant's
@@ -35,6 +36,12 @@ public:
 
     // The roster whose records the rows show (its lock guards what the session thread reads).
     void SetRoster(CClientList* roster) { fRoster = roster; }
+    // The participants' video windows (none: the video items stay disabled).
+    void SetVideo(IParticipantVideo* video) { fVideo = video; }
+
+    // The selected participant's video (Return, Enter, a double-click); every participant's.
+    void ShowClientVideo();
+    void ShowAllClients(bool show);
 
     CClient* GetSelectedClient() const;
     void SelectClient(const CClient* client);
@@ -54,16 +61,19 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Passes `command` up with the selected participant's name (length-prefixed).
     bool PassWithName(CommandT command);
     void ToggleCloseMyVideo(CClient& client);
+    void ToggleVideo(CClient& client);
 
     CClientListModel& fModel;
     bool fExtendedMode;
     CClientList* fRoster = nullptr;
+    IParticipantVideo* fVideo = nullptr;
     MenuRunner fMenuRunner;
     // Re-sorting rebuilds the rows: the selected participant is found again afterwards.
     const CClient* fSelectedBeforeReset = nullptr;

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -17,6 +19,7 @@
 #include "participants/ui/CClientListView.h"
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/IParticipantWindowSettings.h"
+#include "participants/ui/ParticipantStrings.h"
 #include "session/engine/CConference.h"
 
 namespace {
@@ -93,6 +96,21 @@ void CClientListWind::BuildPanes() {
     }
     layout->addWidget(sortBox);
 
+    fNotice = new QWidget;
+    auto* noticeRow = new QHBoxLayout(fNotice);
+    noticeRow->setContentsMargins(0, 0, 0, 0);
+    auto* noticeText = new QLabel(OwnVideoNeededText());
+    SetPaneID(noticeText, FourCC("NOTE"));
+    noticeText->setWordWrap(true);
+    auto* choose = new QPushButton(ChooseSourceText());
+    SetPaneID(choose, FourCC("CHSE"));
+    connect(choose, &QPushButton::clicked, this,
+            [this] { ObeyCommand(kCommandChooseSource, nullptr); });
+    noticeRow->addWidget(noticeText, 1);
+    noticeRow->addWidget(choose);
+    fNotice->setVisible(false);
+    layout->addWidget(fNotice);
+
     connect(fView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (fInfo)
             fInfo->ShowClientInfo();
@@ -129,6 +147,7 @@ void CClientListWind::AttachRoster(CClientList* roster, const std::string& title
         fRoster->SetView(fModel.get());
     }
     UpdateTitle();
+    UpdateNotice();
     if (fInfo)
         fInfo->ShowClientInfo();
 }
@@ -148,6 +167,20 @@ void CClientListWind::ClientChanged(CClient& client) {
     fModel->ClientChanged(client);
     if (fInfo && &client == fView->GetSelectedClient())
         fInfo->ShowClientInfo();
+}
+
+void CClientListWind::SetVideo(IParticipantVideo* video) {
+    fView->SetVideo(video);
+}
+
+bool CClientListWind::ShowsOwnVideoNotice() const {
+    return fNotice->isVisibleTo(this);
+}
+
+void CClientListWind::UpdateNotice() {
+    const bool needed = fRoster && fConference && fConference->OwnSourceIsDefault();
+    if (needed != fNotice->isVisibleTo(this))
+        fNotice->setVisible(needed);
 }
 
 void CClientListWind::ShowList() {
@@ -187,6 +220,7 @@ void CClientListWind::ListenToMessage(MessageT message, intptr_t parameter) {
 }
 
 void CClientListWind::DoSpendTime() {
+    UpdateNotice();
     if (!fRoster)
         return;
     UpdateTitle();

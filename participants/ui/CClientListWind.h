@@ -16,8 +16,11 @@ class CClientListModel;
 class CClientListView;
 class CConference;
 class CInfoWindow;
+class IParticipantVideo;
 class IParticipantWindowSettings;
 class QButtonGroup;
+class QLabel;
+class QPushButton;
 class QRadioButton;
 
 // Window 131, the participant list: the running session's participants (pane ENCL), the
@@ -48,6 +51,13 @@ public:
     void AttachRoster(CClientList* roster, const std::string& title);
     IRosterObserver& RosterObserver() { return *this; }
 
+    // The participants' video windows, which the list opens and closes.
+    void SetVideo(IParticipantVideo* video);
+    // Our own video is the placeholder, so nobody sends us theirs: the list says so, with
+    // the way to choose a source (command 10000, the main window's video controls).
+    static constexpr CommandT kCommandChooseSource = 10000;
+    bool ShowsOwnVideoNotice() const;
+
     void ShowList();  // shows it and brings it to the front
     CClientListView& ListView() { return *fView; }
     CClientListModel& Model() { return *fModel; }
@@ -77,6 +87,7 @@ private:
     QRadioButton* AddSortButton(uint32_t code, const QString& text);
     void Disconnect();
     void UpdateTitle();
+    void UpdateNotice();
 
     IParticipantWindowSettings& fSettings;
     CInfoWindow* fInfo;
@@ -87,4 +98,5 @@ private:
     std::unique_ptr<CClientListModel> fModel;
     CClientListView* fView = nullptr;
     QButtonGroup* fSortGroup = nullptr;
+    QWidget* fNotice = nullptr;
 };

@@ -19,6 +19,8 @@ class QMenu;
 class CParticipantMenus : public IRosterObserver, public IConferenceObserver {
 public:
     static constexpr ResIDT kChatTargetMenuID = 134;
+    // The video menu lists the names the same way; its items show the participant's video.
+    static constexpr ResIDT kVideoMenuID = 133;
 
     // A menu bar's menu 134, built alike in every bar; its present items stay first.
     void AddMenu(QMenu* menu);

@@ -53,6 +53,12 @@ QString AddressText(const QString& dotted) {
     return Tr("Address: %1").arg(dotted);
 }
 
-QString NoVideoWindowsText() {
-    return Tr("Participant video windows are not built yet.");
+QString OwnVideoNeededText() {
+    return Tr(
+        "Others send video only to those who send their own: choose a picture or camera "
+        "to see theirs.");
+}
+
+QString ChooseSourceText() {
+    return Tr("Choose &Picture or Camera…");
 }

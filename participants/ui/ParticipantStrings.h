@@ -21,4 +21,7 @@ QString ListString(int index);
 QString ParticipantInfoText();
 QString ChatPrivatelyText();
 QString AddressText(const QString& dotted);
-QString NoVideoWindowsText();
+// Said while our own video is the placeholder: peers send video only to those who send
+// theirs. The button under it leads to choosing a picture or camera.
+QString OwnVideoNeededText();
+QString ChooseSourceText();

@@ -49,6 +49,7 @@ public:
 
     // Our video source is the placeholder: nobody is asked for video then.
     void SetLocalSourceIsDefault(bool isDefault) { fLocalSourceIsDefault = isDefault; }
+    bool OwnSourceIsDefault() const { return fLocalSourceIsDefault.load(); }
     // What the next session's records say we send (200 video, 0 nothing).
     void SetSendMode(uint8_t mode) { fSendMode = mode; }
 

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/CClock.h"
@@ -14,6 +16,8 @@
 #include "session/RateControl.h"
 #include "session/ReflectorNotice.h"
 #include "session/Resolver.h"
+#include "session/RtpPacket.h"
+#include "session/RtpRegistration.h"
 #include "video/TamlinColorData.h"
 
 namespace {
@@ -40,7 +44,8 @@ CConnection::CConnection(ISessionHost& host, ISessionSettings& settings,
                                 fRoster->AccountDatagram(address, length);
                             },
                             [this](std::span<const uint8_t> d) { HandleRateQuery(d); },
-                            [this](std::span<const uint8_t> d) { HandleRateReply(d); }, nullptr,
+                            [this](std::span<const uint8_t> d) { HandleRateReply(d); },
+                            [this](const transport_t& record) { return AcceptRtp(record); },
                             [this](uint32_t address) { return fRoster->AdmitsSender(address); },
                             [] { CRepeaterLoop::Main().Wake(); }}),
       fMismatch(*this),
@@ -69,6 +74,8 @@ CConnection::CConnection(ISessionHost& host, ISessionSettings& settings,
 CConnection::~CConnection() {
     DoStopRepeating();
     fSockets.CloseAll();
+    if (fRtpControl >= 0)
+        close(fRtpControl);
 }
 
 header_source_t CConnection::HeaderSource() const {
@@ -164,7 +171,8 @@ int CConnection::StartSession(idle_func_t idle, void* argument) {
         return -1;
     }
     // A second client on the same address cannot have the RTP port; RTP is optional there.
-    if (fSockets.BindRtpSocket() != 0 && fSettings.UseRTP()) {
+    fRtpBound = fSockets.BindRtpSocket() == 0;
+    if (!fRtpBound && fSettings.UseRTP()) {
         fStartFailure = EConferenceEnd::kRtpPortTaken;
         return -1;
     }
@@ -277,7 +285,9 @@ void* CConnection::SendQueueThread(void* self) {
 void CConnection::Run() {
     fSockets.StartPacing();
     fSockets.Protocol().SetRateLimit(fRates.GetCurrentSend());
+    const int rtpControl = RegisterRtp();
     SendOpenContinue(kMessageOpenContinue);
+    OpenRtpPath(rtpControl);
     uint32_t lastQuery = TickCount();
     uint32_t lastRecord = lastQuery;
     SendRateControl();
@@ -304,6 +314,48 @@ void CConnection::Run() {
         if (fChat->ReportDue())
             fChat->SendAvailableItemReport();
     }
+}
+
+int CConnection::StopWhenClosing(void* self) {
+    return static_cast<CConnection*>(self)->fClosing ? -1 : 0;
+}
+
+int CConnection::RegisterRtp() {
+    if (!fRtpBound || !fSettings.UseRTP())
+        return -1;
+    return setup_rtp(fReflectorAddress.load(), fTarget.port, fTarget.conferenceId,
+                     fSettings.BindAddress(), StopWhenClosing, this);
+}
+
+void CConnection::OpenRtpPath(int control) {
+    if (!fRtpBound || !fSettings.UseRTP())
+        return;
+    // From now on our records say we take RTP, whether or not the reflector accepted us.
+    fRtpSetUp = true;
+    if (control < 0)
+        return;
+    fRtpControl = control;
+    if (setup_rtp_finish(control, StopWhenClosing, this) != 0)
+        return;
+    sockaddr_in reflector{};
+    setsockaddr(&reflector, fReflectorAddress.load(), kRtpPort);
+    fSockets.Rtp().SendTo(kRtpOpening, sizeof kRtpOpening, reflector, true);
+}
+
+bool CConnection::AcceptRtp(const transport_t& record) {
+    if (record.length < int32_t(kRtpFixedHeaderSize))
+        return false;
+    const std::span<const uint8_t> datagram(record.data,
+                                            std::min(size_t(record.length), kTransportDataSize));
+    // Malformed headers go no further; sources nobody announced yet are left to the dispatch,
+    // which runs after the announcements queued before them.
+    if (!ParseRtpPacket(datagram))
+        return false;
+    fRoster->AccountRtpDatagram(datagram);
+    if (!fInputQueue.Add(record, NowMillis()))
+        return false;
+    CRepeaterLoop::Main().Wake();
+    return true;
 }
 
 void CConnection::RunOutputQ() {
@@ -443,6 +495,8 @@ bool CConnection::SendOpenContinue(uint16_t message) {
     build.versionText = fVersionText;
     build.rateReport = fRates.RateReport(measuredSend, measuredRecv);
     build.maxLength = size_t(fMaxPacketLength.GetMaxPacketLength());
+    build.rtpSetUp = fRtpSetUp.load();
+    build.rtpProtocol = fRtpBound && fSettings.UseRTP();
     if (build.sendMode == kSendModeVideo) {
         const uint64_t described = fVideoDescription.load();
         build.videoDescription = EncodeColorData(
@@ -532,7 +586,9 @@ void CConnection::HandleMessageOfTheDay(std::span<const uint8_t> datagram) {
 void CConnection::DoSpendTime() {
     if (fIntake.IsHalted())
         return;
-    fIntake.Drain(fDispatcher, nullptr);
+    fIntake.Drain(fDispatcher, [this](const uint8_t* data, int size) {
+        fRoster->DoRTP({data, size_t(size)});
+    });
 }
 
 int CConnection::AskAddressMismatch(uint32_t publicAddress, uint32_t reportedAddress) {

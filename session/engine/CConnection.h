@@ -159,6 +159,12 @@ private:
     void HandleRateQuery(std::span<const uint8_t> datagram);
     void HandleRateReply(std::span<const uint8_t> datagram);
     bool SendOpenContinue(uint16_t message);
+    // Session thread: the datagrams of the RTP socket that passed the source check.
+    bool AcceptRtp(const transport_t& record);
+    // Session thread, around the first record: registration for RTP, then the opening.
+    int RegisterRtp();
+    void OpenRtpPath(int control);
+    static int StopWhenClosing(void* self);
     void SendRateControl();
     header_source_t HeaderSource() const;
 
@@ -192,6 +198,11 @@ private:
     std::atomic<uint32_t> fPublicAddress{0};
     sockaddr_in fReflectorSocket{};
     std::optional<std::string> fMotd;
+    // RTP: the socket could be bound; registration was tried (our records then say we take
+    // RTP); the registration's control connection, closed with the session.
+    bool fRtpBound = false;
+    std::atomic<bool> fRtpSetUp{false};
+    int fRtpControl = -1;
     std::string fVersionText;
     std::array<uint8_t, kBuildInfoSize> fBuildInfo{};
 

@@ -30,22 +30,29 @@
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
+#include "chat/dialogs/CChatSpeechWind.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
 #include "chat/ui/CChatInput.h"
 #include "chat/ui/CChatWind.h"
 #include "chat/ui/CMisGeekDialog.h"
+#include "chat/ui/CTranslateWind.h"
 #include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
 #include "framework/CMenuCommands.h"
 #include "framework/CWindowRegistry.h"
+#include "participants/CClientList.h"
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CInfoWindow.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/participants/Announcements.h"
+#include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
 #include "video/pictures/CFlagCatalogue.h"
 #include "video/ui/CFlagChooser.h"
+#include "video/ui/CClientWind.h"
+#include "video/ui/CColorBalance.h"
 
 namespace {
 
@@ -136,16 +143,40 @@ opened_t FlagChooser(TestApp& app) {
     return Dialog(CFlagChooser::kDialogID)(app);
 }
 
+// A participant's video window, with the notice and its button that our own video is needed.
+opened_t OpenParticipantVideo(TestApp& app) {
+    struct host_t : IClientWindHost {
+        void ClientWindClosing(CClient&) override {}
+        void ClientWindClicked(CClient&) override {}
+        void ToggleCloseMyVideo(CClient&) override {}
+        bool ExtendedMode() const override { return false; }
+        std::string PicturesFolder() const override { return {}; }
+    };
+    static host_t host;
+    static FakeRosterContext context;
+    static CClientList roster(context);
+    roster.UpdateClient(Record({"10.0.0.1", "alice"}));
+    CClient* alice = roster.FindClient(Addr("10.0.0.1"), false);
+    auto* window = new CClientWind(&app, host, *alice, QSize(320, 240));
+    window->SetCodecName(QStringLiteral("Motion JPEG"));
+    window->SetOwnVideoNotice(true);
+    opened_t opened = Shown(window);
+    opened.close = [window] { delete window; };
+    return opened;
+}
+
 // Every window and dialog the program opens. A new window adds its line here.
 std::vector<window_case_t> Windows() {
     return {
         {"main window", [](TestApp& app) { return Shown(app.GetMainWind()); }},
         {"chat window", [](TestApp& app) { return Shown(app.GetChatWind()); }},
+        {"translation", [](TestApp& app) { return Shown(app.GetChat()->TranslateWindow()); }},
         {"emoticon picker", OpenEmoticonPicker},
         {"import reflectors", Dialog(CImportDialog::kDialogID)},
         {"chat filter", Dialog(CFilterWind::kFilterDialogID)},
         {"refused callers", Dialog(CFilterWind::kDenyDialogID)},
         {"keyword styles", Dialog(CChatStyleWind::kDialogID)},
+        {"speech voices", Dialog(CChatSpeechWind::kDialogID)},
         {"preferences", Dialog(CPrefDialog::kDialogID)},
         {"about box", Dialog(CAboutBox::kDialogID)},
         {"connecting", Dialog(CConnectDialog::kDialogID, As<CConnectDialog>([](CConnectDialog* d) {
@@ -174,6 +205,8 @@ std::vector<window_case_t> Windows() {
         {"choose a conference", Dialog(CConfID::kDialogID)},
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
         {"choose a flag", FlagChooser},
+        {"participant video", OpenParticipantVideo},
+        {"colour balance", [](TestApp& app) { return Shown(app.GetColorBalance()); }},
     };
 }
 

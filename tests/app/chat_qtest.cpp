@@ -2,6 +2,7 @@
 // reaches a headless participant (zorvi-cli), its public and private lines appear in the
 // chat display in the line format, a filtered sender's chat is dropped, and the chat log
 // holds the lines.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatInput.h"
 #include "chat/ui/CChatWind.h"
+#include "chat/ui/CTranslateWind.h"
 #include "foundation/CRepeater.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
@@ -150,6 +152,61 @@ private slots:
                      qPrintable(QString::fromStdString(expected + "\n---\n" + log)));
         }
         QVERIFY(log.find("cannot read") == std::string::npos);
+    }
+
+    // Input translation on: the participant receives the Spanish line; window 169 shows the
+    // participant's English line in Spanish.
+    void chatIsTranslatedBothWays() {
+        const std::string cli = BuildPath("cli/zorvi-cli");
+        if (access(cli.c_str(), X_OK) != 0)
+            QSKIP("zorvi-cli is not built");
+        if (access("/usr/bin/apertium", X_OK) != 0)
+            QSKIP("apertium is not installed");
+        CPeerProcess reflector;
+        const int port = StartTestReflector(reflector, kEventMs);
+        QVERIFY(port > 0);
+        const std::string reflectorName = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
+
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CReflectWind* main = app.GetMainWind();
+        app.GetConference().Audio().SetBackendFactory(MemorySpeakers({"Speakers"}));
+        CChatWind* chat = app.GetChatWind();
+        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, "zuser");
+        QVERIFY(main->IsConnected());
+        CPeerProcess bob;
+        QVERIFY(bob.Start(cli, {"--connect", reflectorName, "--nickname", "bob", "--bind",
+                                UniqueLoopbackAddress(3), "--timeout", "20"}));
+        QTRY_VERIFY_WITH_TIMEOUT(Printed(bob, {"\"participant-joined\"", "zuser"}), kEventMs);
+
+        Pane<QCheckBox>(chat, "TRIN")->click();
+        Pane<QComboBox>(chat, "TSRC")->setCurrentIndex(0);  // English
+        Pane<QComboBox>(chat, "TDST")->setCurrentIndex(2);  // Spanish
+        QVERIFY(app.ObeyCommand(CAppChat::kCommandShowTranslation, nullptr));
+        CTranslateWind* translation = app.GetChat()->TranslateWindow();
+        QVERIFY(translation->isVisible());
+        Pane<QComboBox>(translation, "SRCL")->setCurrentIndex(0);
+        Pane<QComboBox>(translation, "DSTL")->setCurrentIndex(2);
+        Pane<QCheckBox>(translation, "TRAN")->click();
+
+        CChatInput* input = chat->GetInput();
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("the cat is black"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Printed(bob, {"\"chat\"", "\"sender\":\"zuser\"", "El gato es negro"}), kEventMs);
+        QCOMPARE(bob.Count({"the cat is black"}), 0);
+
+        bob.WriteLine("chat the dog is white");
+        QTRY_VERIFY_WITH_TIMEOUT(translation->GetDisplay()->toPlainText().contains(
+                                     QStringLiteral("bob: El perro es blanco")),
+                                 kEventMs);
+        QVERIFY(chat->GetDisplay()->toPlainText().contains(QStringLiteral("the dog is white")));
+
+        bob.WriteLine("quit");
+        QCOMPARE(bob.WaitForExit(kEventMs), 0);
+        main->DoDisconnect();
+        app.Quit();
     }
 };
 

@@ -561,12 +561,15 @@ private slots:
         app.Start();
         CKeyPress escape;
         escape.key = Qt::Key_Escape;
+        int freezes = 0;
+        app.SetOwnVideoFreezer([&freezes] { ++freezes; });
         CPreferences::SetCMVForTesting(true);  // the option belongs to extended mode
         for (bool on : {false, true}) {
             preferences_t block = fPreferences.Values();
             block.escHidesZorvi = on ? 1 : 0;
             preferences.SetValues(block);
             QCOMPARE(app.HandleKeyPress(escape), on);
+            QCOMPARE(freezes, on ? 1 : 0);  // hidden, our own video freezes too
             if (!on)
                 QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
         }

@@ -308,10 +308,10 @@ private slots:
         app.ObeyCommand(CAppearanceApp::kCommandFreezeVideo, nullptr);
         QVERIFY(!video.Source()->IsFrozenVid());
         QCOMPARE(commandName(CAppearanceApp::kCommandSendVideo),
-                 std::string("Stop Sending &Video"));
+                 std::string("Stop Sending Vid&eo"));
         app.ObeyCommand(CAppearanceApp::kCommandSendVideo, nullptr);
         QVERIFY(!video.IsSendingVideo());
-        QCOMPARE(commandName(CAppearanceApp::kCommandSendVideo), std::string("Send &Video"));
+        QCOMPARE(commandName(CAppearanceApp::kCommandSendVideo), std::string("Send Vid&eo"));
         app.ObeyCommand(CAppearanceApp::kCommandSendVideo, nullptr);
         QVERIFY(video.IsSendingVideo());
 

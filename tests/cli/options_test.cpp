@@ -109,12 +109,16 @@ TEST(CliOptions, VideoOptions) {
     auto watching = ParseCliOptions({"--connect", "host", "--view-all", "--send-video", "x.ppm"});
     ASSERT_TRUE(watching.options) << watching.error;
     EXPECT_TRUE(watching.options->viewAll);
+    EXPECT_FALSE(watching.options->rtp);
+    auto rtp = ParseCliOptions({"--connect", "host", "--rtp", "--view-all"});
+    ASSERT_TRUE(rtp.options) << rtp.error;
+    EXPECT_TRUE(rtp.options->rtp);
     EXPECT_EQ(watching.options->videoCodecType, FourCC("mjpa"));
     EXPECT_EQ(watching.options->videoWidth, 320);
     EXPECT_EQ(watching.options->videoHeight, 240);
     EXPECT_EQ(watching.options->fps, 15);
     for (const char* option : {"--send-video", "--video-codec", "--video-size", "--fps",
-                               "--view-all", "view NAME", "unview NAME", "snapshot NAME"})
+                               "--view-all", "--rtp", "view NAME", "unview NAME", "snapshot NAME"})
         EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
 }
 

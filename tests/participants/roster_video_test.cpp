@@ -54,8 +54,18 @@ public:
         names.emplace_back(client.GetUserName());
         width = image.Width();
     }
+    bool VideoWindowWanted(CClient&) override {
+        ++windowsWanted;
+        return windowAvailable;
+    }
+    void VideoImageChanged(CClient&, CGWorld* image) override {
+        images.push_back(image ? image->Width() : 0);
+    }
     std::vector<std::string> names;
     int width = 0;
+    int windowsWanted = 0;
+    bool windowAvailable = true;
+    std::vector<int> images;  // the width of each picture given, 0 for none
 };
 
 constexpr const char* kAlice = "10.0.0.1";
@@ -163,6 +173,39 @@ TEST_F(RosterVideoTest, NothingIsDecodedWithoutTheViewingWish) {
     alice->SetViewingWish(true);
     Add(Fragments(kAlice, 2, 70, 14));
     EXPECT_EQ(factory.frames.size(), 1u);
+}
+
+// The window is asked for with the first frame, is given the decoder's picture, and loses it
+// when the window closes: the decoder goes, the viewing wish is cleared, and our entry for
+// the participant asks for no more video.
+TEST_F(RosterVideoTest, TheWindowGetsThePictureAndClosingItStopsTheVideo) {
+    roster.UpdateClient(AliceRecord(10, 1));
+    CClient* alice = roster.FindClient(Addr(kAlice), false);
+    ASSERT_NE(alice, nullptr);
+    Add(Fragments(kAlice, 1, 70, 11));
+    EXPECT_EQ(observer.windowsWanted, 1);
+    EXPECT_EQ(observer.images, std::vector<int>{32});
+    EXPECT_EQ(alice->GetClientInfo().viewing, 1);
+
+    alice->SetHasVideoWindow(true);
+    alice->WindowClosed();
+    EXPECT_EQ(observer.images, (std::vector<int>{32, 0}));
+    EXPECT_EQ(alice->Video().Video().GetDecoder(), nullptr);
+    EXPECT_FALSE(alice->GetViewingWish());
+    EXPECT_FALSE(alice->HasVideoWindow());
+    EXPECT_EQ(alice->GetClientInfo().viewing, 0);
+    Add(Fragments(kAlice, 2, 70, 14));
+    EXPECT_EQ(factory.frames.size(), 1u);
+}
+
+// No window to draw into: the decoder is not started, and each frame asks again.
+TEST_F(RosterVideoTest, WithoutAWindowNothingIsDecoded) {
+    observer.windowAvailable = false;
+    roster.UpdateClient(AliceRecord(10, 1));
+    Add(Fragments(kAlice, 1, 70, 11));
+    Add(Fragments(kAlice, 2, 70, 14));
+    EXPECT_EQ(observer.windowsWanted, 2);
+    EXPECT_TRUE(observer.images.empty());
 }
 
 }  // namespace

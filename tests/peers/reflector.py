@@ -37,12 +37,30 @@ of an exchange (type 5). The list is empty until given:
     control-chunks N          write answers N bytes at a time, 20 ms apart (0: whole)
     control-off               close the control port: connects are refused from now on
 
+RTP: a client registers over the control service (type 2, answered; type 48 naming its
+conference, answered with type 24) and opens its path with the two bytes 0x20 0x00 sent
+to the reflector's UDP port 24032 (of --rtp-port). RTP datagrams reaching that port from
+the address a test named are relayed to every client that opened its path:
+
+    rtp-sender ADDR           relay RTP datagrams that come from ADDR (any port)
+    rtp-source ADDR SSRC PT   the fake participant ADDR announces source SSRC for payload
+                              type PT (block 29) from now on
+    video ADDR CODE W H       the fake participant ADDR describes video of wire code CODE
+                              (four characters) at W x H (block 200) and says it sends
+    rtp-drop-every N          drop every Nth relayed RTP datagram (0: none)
+    rtp-register off|on       refuse RTP registrations (never answer type 48) or take them
+    control-silent            accept control connections and read them, never answer
+
+Records of clients are reported as "record-flags" whenever their capability byte or
+protocol level changes.
+
 It binds only to the address it is given, which must be a loopback address
 (or one inside a network namespace the test made).
 """
 
 import argparse
 import json
+import os
 import select
 import socket
 import struct
@@ -112,6 +130,16 @@ class FakeParticipant:
         self.version = 1
         self.item_number = int(time.monotonic() * 1000) & 0x7FFFFFFF or 1
         self.item_id = 0
+        self.sources = {}  # payload type -> SSRC
+        self.video = None  # block 200 payload
+
+    def blocks(self):
+        out = b""
+        for payload_type, ssrc in sorted(self.sources.items()):
+            out += struct.pack(">HHI3sB", 29, 8, ssrc, b"\0\0\0", payload_type)
+        if self.video:
+            out += struct.pack(">HH", 200, len(self.video)) + self.video
+        return out
 
 
 class ControlService:
@@ -120,6 +148,9 @@ class ControlService:
     LIST_REQUEST = 6
     LIST = 7
     END = 5
+    RTP_OPEN = 2
+    RTP_REQUEST = 48
+    RTP_ACCEPTED = 24
 
     def __init__(self, address, port):
         self.listener = None
@@ -127,6 +158,8 @@ class ControlService:
         self.body = b""
         self.reply = None
         self.chunk = 0
+        self.rtp_register = True
+        self.silent = False
         try:
             listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -166,14 +199,31 @@ class ControlService:
                 return
             if len(buffered) < length:
                 break
+            buffered_message = buffered[:length]
             buffered = buffered[length:]
             emit(event="control-message", type=kind, length=length)
+            if self.silent:
+                continue
             if kind == self.END:
+                self.reply_raw(sock, struct.pack(">II", self.END, 8))
                 self.drop(sock)
                 return
             if kind == self.LIST_REQUEST:
                 self.answer(sock)
+            elif kind == self.RTP_OPEN:
+                self.reply_raw(sock, struct.pack(">II", self.RTP_OPEN, 8))
+            elif kind == self.RTP_REQUEST and self.rtp_register:
+                request = buffered_message[8:length]
+                conference = struct.unpack_from(">H", request, 4)[0] if len(request) >= 6 else -1
+                emit(event="rtp-registered", conference=conference, body=request.hex())
+                self.reply_raw(sock, struct.pack(">II", self.RTP_ACCEPTED, 8))
         self.connections[sock] = buffered
+
+    def reply_raw(self, sock, data):
+        try:
+            sock.sendall(data)
+        except OSError as err:
+            emit(event="control-error", error=str(err))
 
     def answer(self, sock):
         reply = self.reply
@@ -210,6 +260,12 @@ class Reflector:
         self.last_announce = 0.0
         self.last_query = 0.0
         self.control = None
+        self.rtp_sock = None
+        self.rtp_clients = set()  # (ip, port) that opened their RTP path
+        self.rtp_senders = set()  # ip whose RTP datagrams are relayed
+        self.rtp_drop_every = 0
+        self.rtp_relayed = 0
+        self.flags = {}  # client addr -> (capabilities, protocol level)
 
     # -- sending -------------------------------------------------------------
     def send(self, data, client):
@@ -309,9 +365,31 @@ class Reflector:
             del self.clients[addr]
             emit(event="client-left", address=addr[0], port=addr[1])
 
+    def on_rtp(self, data, addr):
+        if data == b"\x20\x00":
+            self.rtp_clients.add(addr)
+            emit(event="rtp-opened", address=addr[0], port=addr[1])
+            return
+        if addr[0] not in self.rtp_senders:
+            return
+        self.rtp_relayed += 1
+        if self.rtp_drop_every and self.rtp_relayed % self.rtp_drop_every == 0:
+            seq = struct.unpack_from(">H", data, 2)[0] if len(data) >= 4 else -1
+            emit(event="rtp-dropped", seq=seq)
+            return
+        for target in self.rtp_clients:
+            try:
+                self.rtp_sock.sendto(data, target)
+            except OSError as err:
+                emit(event="send-error", error=str(err))
+
     def on_open_continue(self, data, client, conference, message):
         if len(data) < OC_FIXED:
             return
+        flags = (data[54], data[55])
+        if self.flags.get(client.addr) != flags:
+            self.flags[client.addr] = flags
+            emit(event="record-flags", address=client.addr[0], capabilities=flags[0], level=flags[1])
         joined = client.name == ""
         client.conference = conference
         name_len = min(data[32], 19)
@@ -374,7 +452,8 @@ class Reflector:
         for client in self.clients.values():
             entry = struct.pack(">IBBBBHH", client.address, 0x0F, 7, 0, 1, 0, 0)
             body = struct.pack(">HI", 1 if message == 1 else 0, fake.version) + pstring(fake.name, 20)
-            body += bytes([0, 1, 0xA4, 0x28])
+            body += bytes([200 if fake.video else 0, 1, 0xA4, 0x28])
+            blocks = fake.blocks()
             data = header(2, client.conference, client.address, PORT, fake.address, fake.seq, message,
                           OPEN_CONTINUE, 0)
             payload = body + (entry if message == 1 else b"") + (blocks if message == 1 else b"")
@@ -449,6 +528,28 @@ class Reflector:
             self.control.chunk = int(rest)
         elif verb == "control-off":
             self.control.off()
+        elif verb == "rtp-sender":
+            self.rtp_senders.add(rest.strip())
+        elif verb == "rtp-source":
+            address, ssrc, payload_type = rest.split()
+            fake = self.fakes.get(ip_to_u32(address))
+            if fake:
+                fake.sources[int(payload_type)] = int(ssrc, 0)
+                self.announce(fake, 1)
+        elif verb == "video":
+            address, code, width, height = rest.split()
+            fake = self.fakes.get(ip_to_u32(address))
+            if fake:
+                code_bytes = code.encode("ascii")[:4].ljust(4)
+                fake.video = struct.pack(">HH4sHH4sHH4s", 0, 1, b"\0" * 4, int(height), int(width), code_bytes,
+                                         0, 0, code_bytes)
+                self.announce(fake, 1)
+        elif verb == "rtp-drop-every":
+            self.rtp_drop_every = int(rest)
+        elif verb == "control-silent":
+            self.control.silent = True
+        elif verb == "rtp-register":
+            self.control.rtp_register = rest.strip() != "off"
         elif verb == "clients":
             emit(event="clients", clients=[{"address": c.addr[0], "port": c.addr[1], "name": c.name,
                                             "conference": c.conference} for c in self.clients.values()])
@@ -463,6 +564,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bind", default="127.0.0.1", help="loopback address to listen on")
     parser.add_argument("--port", type=int, default=PORT, help="UDP port (0 = any free port)")
+    parser.add_argument("--rtp-port", type=int, default=24032, help="UDP port for RTP (0 = any free port)")
     args = parser.parse_args()
     if not args.bind.startswith("127.") and args.bind != "0.0.0.0":
         parser.error("--bind must be a loopback address")
@@ -472,24 +574,41 @@ def main():
     reflector = Reflector(sock)
     control = ControlService(args.bind, sock.getsockname()[1])
     reflector.control = control
+    rtp_sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        rtp_sock.bind((args.bind, args.rtp_port))
+        reflector.rtp_sock = rtp_sock
+    except OSError as err:
+        emit(event="rtp-error", error=str(err))
+        rtp_sock.close()
     emit(event="listening", address=args.bind, port=sock.getsockname()[1],
-         control=control.listener is not None)
+         control=control.listener is not None,
+         rtp_port=reflector.rtp_sock.getsockname()[1] if reflector.rtp_sock else 0)
 
     running = True
     stdin_open = True
+    pending = b""
     while running:
-        inputs = [sock] + control.sockets() + ([sys.stdin] if stdin_open else [])
+        inputs = [sock] + ([reflector.rtp_sock] if reflector.rtp_sock else []) + control.sockets() + \
+            ([sys.stdin] if stdin_open else [])
         ready, _, _ = select.select(inputs, [], [], 0.1)
         for source in ready:
             if source is sock:
                 data, addr = sock.recvfrom(65536)
                 reflector.on_datagram(data, addr)
+            elif source is reflector.rtp_sock:
+                data, addr = reflector.rtp_sock.recvfrom(65536)
+                reflector.on_rtp(data, addr)
             elif source is sys.stdin:
-                line = sys.stdin.readline()
-                if not line:
+                # Raw reads: a buffered readline would keep the lines of a burst from select.
+                chunk = os.read(sys.stdin.fileno(), 65536)
+                if not chunk:
                     stdin_open = False
                     continue
-                running = reflector.on_command(line)
+                pending += chunk
+                while running and b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    running = reflector.on_command(line.decode("utf-8", "replace"))
             elif source in control.connections or source is control.listener:
                 control.on_readable(source)
         reflector.tick()

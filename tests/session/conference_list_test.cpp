@@ -14,6 +14,7 @@
 
 #include "session/ConferenceList.h"
 #include "session/ControlMessage.h"
+#include "session/RtpRegistration.h"
 #include "session/TimedConnect.h"
 #include "session/WireBytes.h"
 #include "tests/peers/CPeerProcess.h"
@@ -115,6 +116,46 @@ TEST(ConferenceListTest, EachLineEndedByALineFeedIsAConference) {
         many += std::to_string(i) + "\n";
     EXPECT_EQ(ParseConferenceList(Bytes(many)).size(), kMaxConferences);
     EXPECT_EQ(ParseConferenceList(Bytes(many), 3).size(), 3u);
+}
+
+TEST(RtpRegistrationTest, AcceptedAfterAnyMessagesOrRefusedWhenTheStreamFails) {
+    const std::vector<uint8_t> opened = Message(kControlRtpOpen, 8);
+    const std::vector<uint8_t> accepted = Message(kControlRtpAccepted, 8);
+    const std::string longBody(3000, 'x');  // past the body buffer: read in pieces
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> reply;
+        size_t piece;
+        int result;
+    };
+    const Case cases[] = {
+        {"accepted at once", {opened, accepted}, 0, 0},
+        {"accepted after other messages, split reads",
+         {opened, Message(30, 12, "abcd"), Message(31, 8 + 3000, longBody), accepted},
+         3,
+         0},
+        {"answer to the opening with a body", {Message(9, 12, "wxyz"), accepted}, 0, 0},
+        {"stream ends before acceptance", {opened, Message(30, 8)}, 0, -1},
+        {"no answer at all", {}, 0, -1},
+        {"length below the header", {opened, Message(24, 4)}, 0, -1},
+        {"body cut short", {opened, Message(24, 20, "abc")}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& message : c.reply)
+            bytes.insert(bytes.end(), message.begin(), message.end());
+        FakeStream stream(bytes, c.piece);
+        EXPECT_EQ(RegisterForRtp(stream, 0x1234, {nullptr, nullptr, 50}), c.result) << c.name;
+    }
+
+    // What the reflector is asked: the opening, then the request naming the conference.
+    FakeStream stream(Message(kControlRtpOpen, 8), 0, true);
+    EXPECT_EQ(RegisterForRtp(stream, 0x1234, {nullptr, nullptr, 50}), -1);  // silence
+    std::vector<uint8_t> expected = Message(kControlRtpOpen, 8);
+    const std::vector<uint8_t> request = Message(kControlRtpRequest, 16);
+    expected.insert(expected.end(), request.begin(), request.end());
+    expected.insert(expected.end(), {0x00, 0x05, 0x00, 0x07, 0x12, 0x34, 0x00, 0x00});
+    EXPECT_EQ(stream.written, expected);
 }
 
 TEST(ConferenceListTest, HeadersWithLengthsBelowEightOrAboveTheCapAreRefused) {

@@ -243,7 +243,7 @@ private slots:
 
     // A control with nothing behind it is disabled and says why, never live and silent.
     void controlsWithNothingBehindThemAreDisabledAndSayWhy() {
-        for (const char* id : {"SPCH", "TRIN", "TSRC", "TDST"}) {
+        for (const char* id : {"SPCH", "TRIN", "TSRC", "TDST"}) {  // no voice, no translator
             auto* pane = Find<QWidget>(id);
             QVERIFY2(!pane->isEnabled() && !pane->toolTip().isEmpty(), id);
         }

@@ -17,6 +17,7 @@
 #include "participants/CClient.h"
 #include "participants/CClientList.h"
 #include "participants/ClientCompare.h"
+#include "participants/IParticipantVideo.h"
 #include "participants/ui/CClientListModel.h"
 #include "participants/ui/CClientListView.h"
 #include "participants/ui/CClientListWind.h"
@@ -63,6 +64,18 @@ public:
         obeyed.emplace_back(command, name);
         return true;
     }
+};
+
+// Records what the list asks of the video windows.
+struct RecordingVideo : IParticipantVideo {
+    QStringList calls;
+    void ShowVideo(CClient& client) override {
+        calls << "show " + QString::fromStdString(std::string(client.GetUserName()));
+    }
+    void HideVideo(CClient& client) override {
+        calls << "hide " + QString::fromStdString(std::string(client.GetUserName()));
+    }
+    void ShowAllVideo(bool show) override { calls << QStringLiteral("all %1").arg(show); }
 };
 
 struct Participant {
@@ -324,10 +337,17 @@ private slots:
         QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 5);  // no address item outside extended mode
         QCOMPARE(CMenuCommands::GetMenuID(menu.get()), ResIDT(132));
-        // The video item waits for video windows, and says so.
+        // The video item needs the program's video windows.
         QCOMPARE(CMenuCommands::GetCommand(items[0]), CommandT(11000));
+        QCOMPARE(items[0]->text(), QStringLiteral("Show Video"));
         QVERIFY(!items[0]->isEnabled());
-        QVERIFY(!items[0]->toolTip().isEmpty());
+        RecordingVideo video;
+        view.SetVideo(&video);
+        QVERIFY(view.BuildClientMenu(*alice)->actions()[0]->isEnabled());
+        alice->SetHasVideoWindow(true);
+        QCOMPARE(view.BuildClientMenu(*alice)->actions()[0]->text(), QStringLiteral("Hide Video"));
+        alice->SetHasVideoWindow(false);
+        view.SetVideo(nullptr);
         QCOMPARE(items[3]->text(), QStringLiteral("Filter Chat"));
         QVERIFY(items[4]->isEnabled());
         QCOMPARE(items[4]->text(), QStringLiteral("Ask to Close My Video"));
@@ -357,6 +377,37 @@ private slots:
         QVERIFY(!enabled);
         view.FindCommandStatus(11004, enabled, usesMark, mark, name);
         QVERIFY(enabled);
+    }
+
+    // The list opens and closes video windows through the program's video: item 1 of menu
+    // 132 toggles, Return, Enter and a double-click show, 'VIDS' shows or hides all.
+    void videoCommandsReachTheVideoWindows() {
+        FakeWindowSettings settings;
+        Fixture f(settings);
+        CClient* alice = f.Join({"10.0.0.1", "alice"});
+        CClientListView& view = f.list.ListView();
+        RecordingVideo video;
+        f.list.SetVideo(&video);
+        view.SelectClient(alice);
+        QVERIFY(view.ObeyCommand(11000, nullptr));
+        alice->SetHasVideoWindow(true);
+        QVERIFY(view.ObeyCommand(11000, nullptr));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(video.calls.size(), 3);
+        QTest::keyClick(&view, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(video.calls.size(), 4);
+        const QRect row = view.visualRect(f.list.Model().index(0, 0));
+        // The second press of a double-click comes as a double-click event.
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row.center());
+        view.ShowAllClients(false);
+        QCOMPARE(video.calls, (QStringList{"show alice", "hide alice", "show alice", "show alice",
+                                           "show alice", "all 0"}));
+        // No selection: Return shows nobody.
+        view.clearSelection();
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(video.calls.size(), 6);
+        f.list.SetVideo(nullptr);
     }
 
     void extendedModeShowsAddresses() {

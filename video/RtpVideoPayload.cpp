@@ -1,0 +1,164 @@
+#include "video/RtpVideoPayload.h"
+
+#include <algorithm>
+
+#include "session/WireBytes.h"
+
+namespace {
+
+constexpr size_t kJpegMainHeader = 8;
+constexpr size_t kJpegRestartHeader = 4;
+constexpr size_t kJpegTableHeader = 4;
+constexpr size_t kJpegTableSize = 64;
+
+// The four standard Huffman tables as one DHT segment: senders of this format encode with them.
+constexpr uint8_t kStandardHuffmanSegment[] = {
+    0xff, 0xc4, 0x01, 0xa2, 0x00, 0x00, 0x01, 0x05, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
+    0x0b, 0x01, 0x00, 0x03, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x10, 0x00,
+    0x02, 0x01, 0x03, 0x03, 0x02, 0x04, 0x03, 0x05, 0x05, 0x04, 0x04, 0x00, 0x00, 0x01, 0x7d, 0x01,
+    0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22,
+    0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24,
+    0x33, 0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29,
+    0x2a, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a,
+    0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a,
+    0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a,
+    0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
+    0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6,
+    0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3,
+    0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9,
+    0xfa, 0x11, 0x00, 0x02, 0x01, 0x02, 0x04, 0x04, 0x03, 0x04, 0x07, 0x05, 0x04, 0x04, 0x00, 0x01,
+    0x02, 0x77, 0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07,
+    0x61, 0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,
+    0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19,
+    0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46,
+    0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66,
+    0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x82, 0x83, 0x84, 0x85,
+    0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
+    0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba,
+    0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8,
+    0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6,
+    0xf7, 0xf8, 0xf9, 0xfa,
+};
+
+// The example quantisation tables in natural order, which q < 128 scales.
+constexpr uint8_t kLumaQuant[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                    58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                    22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                    77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                    103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
+constexpr uint8_t kChromaQuant[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+void ScaledTables(uint8_t q, std::vector<uint8_t>& out) {
+    const int factor = std::clamp<int>(q, 1, 99);
+    const int scale = factor < 50 ? 5000 / factor : 200 - factor * 2;
+    for (const uint8_t* table : {kLumaQuant, kChromaQuant}) {
+        for (uint8_t natural : kZigzag)
+            out.push_back(uint8_t(std::clamp((table[natural] * scale + 50) / 100, 1, 255)));
+    }
+}
+
+void PutMarker(std::vector<uint8_t>& out, uint8_t marker, uint16_t length) {
+    out.insert(out.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+}
+
+}  // namespace
+
+std::optional<h263_piece_t> ParseH263Payload(std::span<const uint8_t> payload) {
+    if (payload.empty())
+        return std::nullopt;
+    const uint8_t first = payload[0];
+    // F selects mode A (4 bytes); F with P mode C (12), F alone mode B (8).
+    const size_t header = !(first & 0x80) ? 4 : (first & 0x40) ? 12 : 8;
+    if (payload.size() <= header)
+        return std::nullopt;
+    h263_piece_t piece;
+    piece.sbit = (first >> 3) & 7;
+    piece.ebit = first & 7;
+    piece.data = payload.subspan(header);
+    const std::span<const uint8_t> d = piece.data;
+    piece.pictureStart =
+        piece.sbit == 0 && d.size() >= 3 && d[0] == 0 && d[1] == 0 && (d[2] & 0xFC) == 0x80;
+    return piece;
+}
+
+std::optional<jpeg_piece_t> ParseJpegPayload(std::span<const uint8_t> payload) {
+    if (payload.size() < kJpegMainHeader)
+        return std::nullopt;
+    const uint8_t* p = payload.data();
+    jpeg_piece_t piece;
+    piece.offset = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    const uint8_t type = p[4];
+    piece.q = p[5];
+    piece.width = uint16_t(p[6] * 8);
+    piece.height = uint16_t(p[7] * 8);
+    // Types 64-127 are 0-63 with restart markers in the scan.
+    piece.type = type & 0x3F;
+    if (type > 127 || piece.type > 1 || piece.width == 0 || piece.height == 0 || piece.q == 0)
+        return std::nullopt;
+    size_t at = kJpegMainHeader;
+    if (type & 0x40) {
+        if (payload.size() < at + kJpegRestartHeader)
+            return std::nullopt;
+        piece.restartInterval = wire::GetU16(p + at);
+        at += kJpegRestartHeader;
+    }
+    if (piece.q >= 128 && piece.offset == 0) {
+        if (payload.size() < at + kJpegTableHeader)
+            return std::nullopt;
+        const uint8_t precision = p[at + 1];
+        const size_t length = wire::GetU16(p + at + 2);
+        at += kJpegTableHeader;
+        // 16-bit tables are not used by baseline JPEG.
+        if (precision != 0 || length % kJpegTableSize != 0 || length > 4 * kJpegTableSize ||
+            payload.size() < at + length)
+            return std::nullopt;
+        piece.tables = payload.subspan(at, length);
+        at += length;
+    }
+    piece.data = payload.subspan(at);
+    return piece;
+}
+
+std::vector<uint8_t> BuildJpegHeaders(const jpeg_piece_t& first, std::span<const uint8_t> tables) {
+    std::vector<uint8_t> quant;
+    if (first.q < 128)
+        ScaledTables(first.q, quant);
+    else
+        quant.assign(tables.begin(), tables.end());
+    if (quant.empty())
+        return {};
+    const size_t tableCount = quant.size() / kJpegTableSize;
+
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    for (size_t t = 0; t < tableCount; ++t) {
+        PutMarker(out, 0xDB, uint16_t(3 + kJpegTableSize));
+        out.push_back(uint8_t(t));
+        out.insert(out.end(), quant.begin() + long(t * kJpegTableSize),
+                   quant.begin() + long((t + 1) * kJpegTableSize));
+    }
+    if (first.restartInterval != 0) {
+        PutMarker(out, 0xDD, 4);
+        out.insert(out.end(),
+                   {uint8_t(first.restartInterval >> 8), uint8_t(first.restartInterval)});
+    }
+    // Chroma uses the second table when one was sent, else the only one.
+    const uint8_t chromaTable = tableCount > 1 ? 1 : 0;
+    PutMarker(out, 0xC0, 17);
+    out.insert(out.end(), {8, uint8_t(first.height >> 8), uint8_t(first.height),
+                           uint8_t(first.width >> 8), uint8_t(first.width), 3});
+    out.insert(out.end(), {1, uint8_t(first.type == 0 ? 0x21 : 0x22), 0});
+    out.insert(out.end(), {2, 0x11, chromaTable, 3, 0x11, chromaTable});
+    out.insert(out.end(), std::begin(kStandardHuffmanSegment), std::end(kStandardHuffmanSegment));
+    PutMarker(out, 0xDA, 12);
+    out.insert(out.end(), {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
+    return out;
+}
