@@ -103,7 +103,8 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
             options.link = argument;
             continue;
         }
-        if (argument != "--connect" && argument != "--conference" && argument != "--nickname")
+        if (argument != "--connect" && argument != "--conference" && argument != "--nickname" &&
+            argument != "--video-source")
             return {std::nullopt, "unknown argument '" + argument + "'"};
         if (i + 1 >= arguments.size())
             return {std::nullopt, argument + " needs a value"};
@@ -113,6 +114,10 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
             if (problem != EAddressProblem::kNone)
                 return {std::nullopt, "--connect wants HOST or HOST:PORT, not '" + value +
                                           "': " + AddressProblemText(problem, value)};
+        } else if (argument == "--video-source") {
+            if (value.empty())
+                return {std::nullopt, "--video-source wants pattern, a picture or a folder"};
+            options.videoSource = value;
         } else if (argument == "--conference") {
             unsigned long id = 0;
             if (!ParseDecimal(value, 65535, &id))
@@ -140,6 +145,7 @@ app_parse_t ParseAppOptions(const std::vector<std::string>& arguments) {
 
 std::string AppUsage() {
     return "Usage: zorvi [--connect HOST[:PORT] [--conference ID]] [--nickname NAME]\n"
+           "             [--video-source SOURCE]\n"
            "       zorvi [--nickname NAME] korvana://HOST[:PORT][/CONFERENCE]\n"
            "\n"
            "A conference client for Korvana reflectors.\n"
@@ -149,6 +155,9 @@ std::string AppUsage() {
            "  --conference ID        the conference to join there (0 to 65535; default 0)\n"
            "  --nickname NAME        the name to join with (at most 19 characters;\n"
            "                         default: the one in the main window)\n"
+           "  --video-source SOURCE  send SOURCE as our video: pattern (a moving test\n"
+           "                         picture), a picture file or a folder of pictures\n"
+           "                         shown in turn\n"
            "  --help                 show this text\n"
            "\n"
            "A korvana:// link joins that reflector's conference (default 0) the same way;\n"

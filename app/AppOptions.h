@@ -14,6 +14,8 @@ struct app_options_t {
     // A korvana:// link to join (KorvanaLink.h), as the desktop hands it over; checked when
     // it is opened, so that a bad one is told in the window. Never together with `host`.
     std::string link;
+    // Our video: "pattern", a picture file or a folder of pictures; empty: the stored choice.
+    std::string videoSource;
     bool help = false;
     std::string versionUrl;  // where to look for a newer version; empty: the maker's (not
                              // on the command line: for tests and embedding)

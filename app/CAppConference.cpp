@@ -3,6 +3,7 @@
 #include "app/AppStrings.h"
 #include "app/CAppAudio.h"
 #include "app/CAppChat.h"
+#include "app/CAppVideo.h"
 #include "app/ConferenceEndText.h"
 #include "chat/core/CChatFilter.h"
 #include "chat/ui/CTypingState.h"
@@ -22,6 +23,7 @@ CAppConference::CAppConference(const IPreferences& preferences)
     : fSettings(preferences),
       fAudio(std::make_unique<CAppAudio>()),
       fCore(std::make_unique<CConference>(fSettings, fMaxPacketLength)) {
+    fVideo = std::make_unique<CAppVideo>(*fCore, preferences);
     fCore->SetChat(this);
     fCore->AddObserver(this);
 }
@@ -32,8 +34,10 @@ CAppConference::~CAppConference() {
 }
 
 void CAppConference::ListenToMessage(MessageT message, intptr_t) {
-    if (message == kMsgPreferencesChanged)
+    if (message == kMsgPreferencesChanged) {
         fMaxPacketLength.SetMaxPacketLength(fSettings.PacketSize());
+        fVideo->PreferencesChanged();
+    }
     // The roster's filter order and marks follow the chat filter.
     if (message == kMsgFilterChanged)
         if (CConnection* session = fCore->Session())
@@ -43,6 +47,7 @@ void CAppConference::ListenToMessage(MessageT message, intptr_t) {
 void CAppConference::ConferenceCreated(CConnection& session) {
     fCore->RemoveRosterObserver(fAudio->RosterObserver());
     fCore->RemoveRosterObserver(fChat);
+    fVideo->SessionCreated(session);
     fAudio->Start(session);
     if (fAudio->IsPlaying())
         fCore->AddRosterObserver(fAudio->RosterObserver());
@@ -90,6 +95,7 @@ void CAppConference::TellPendingMotd() {
 void CAppConference::ConferenceClosing(CConnection&) {
     // The speaker closes before the roster goes: late audio of the old session is dropped.
     fAudio->Stop();
+    fVideo->SessionClosing();
 }
 
 void CAppConference::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {

@@ -12,6 +12,7 @@
 
 class CAppAudio;
 class CAppChat;
+class CAppVideo;
 class CCommander;
 class IPreferences;
 
@@ -29,6 +30,7 @@ public:
 
     CConference& Core() { return *fCore; }
     CAppAudio& Audio() { return *fAudio; }
+    CAppVideo& Video() { return *fVideo; }
     // Where chat goes and whom to filter; without it chat is only carried.
     void SetChat(CAppChat* chat) { fChat = chat; }
 
@@ -60,6 +62,7 @@ private:
     CAppConferenceSettings fSettings;
     CMaxPacketLength fMaxPacketLength;
     std::unique_ptr<CAppAudio> fAudio;  // the speaker while connected
+    std::unique_ptr<CAppVideo> fVideo;  // our own picture; made once the core exists
     CAppChat* fChat = nullptr;
     std::string fPendingMotd;            // a message of the day that came before the connection
     end_context_t fEndContext;           // what the chat says about the session's end

@@ -21,6 +21,8 @@
 #include "app/CAppDirectCalls.h"
 #include "app/CAppSpeech.h"
 #include "app/CAppSponsors.h"
+#include "app/CAppVideo.h"
+#include "app/CMainVideoControls.h"
 #include "app/CMessageDialog.h"
 #include "app/CReflectWind.h"
 #include "app/CVersionCheck.h"
@@ -28,12 +30,15 @@
 #include "app/StartupTime.h"
 #include "app/WindowPlacement.h"
 #include "app/desktop/Desktop.h"
+#include "app/prefs/CPrefDialog.h"
 #include "app/prefs/CPrefWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/ui/CAudioWind.h"
 #include "chat/ui/CChatWind.h"
 #include "directory/CSponsorView.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Bundle.h"
+#include "foundation/MacRoman.h"
 #include "framework/CDialogHandler.h"
 #include "framework/CMenuCommands.h"
 #include "framework/CWindow.h"
@@ -52,7 +57,9 @@
 #include "settings/CPref.h"
 #include "settings/CPrefBlock.h"
 #include "settings/CPreferences.h"
+#include "video/pictures/CFlagCatalogue.h"
 #include "video/ui/CColorBalance.h"
+#include "video/ui/CFlagChooser.h"
 #include "video/ui/CVideoWindows.h"
 
 namespace {
@@ -169,12 +176,24 @@ void CAppearanceApp::Initialize() {
         return audio->PlaySpeech(samples, bytes);
     });
     AddListener(fConference.get());
+    CAppVideo& video = fConference->Video();
+    video.SetNoticeHandler([this](const std::string& text) {
+        if (fChat)
+            fChat->SessionStatus(Utf8ToMacRoman(text));
+    });
+    video.SetSourceOverride(fOptions.videoSource);
+    video.DoVideoSource();
+    fFlags = std::make_unique<CFlagCatalogue>(AppFolderPath(AppFolder::kConfig) + "/flags.db");
+    CPrefDialog::SetFlagChooser([this](std::string* name, std::string* description) {
+        return CFlagChooser::Choose(this, *fFlags, name, description);
+    });
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     const bool chatPlaced = RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
 
     const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
+    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
@@ -476,6 +495,16 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandBringToFront:
             MakeMeTheFrontProcess();
             return true;
+        case kCommandFreezeVideo:
+            fConference->Video().FreezeVideo(!fConference->Video().IsFrozen());
+            return true;
+        case kCommandSendVideo:
+            fConference->Video().SendVideo(!fConference->Video().IsSendingVideo());
+            return true;
+        case kCommandSwitchLayout:
+            if (fMainWind)
+                fMainWind->DoShowDetails(!fMainWind->IsShowingDetails());
+            return true;
         case kCommandShowColorBalance:
             ShowAndSelect(fColorBalance.get());
             return true;
@@ -517,6 +546,19 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;
+            return;
+        case kCommandFreezeVideo:
+            enabled = fConference->Video().Source() != nullptr;
+            name = fConference->Video().IsFrozen() ? "Un&freeze Video" : "&Freeze Video";
+            return;
+        case kCommandSendVideo:
+            enabled = fConference->Video().Source() != nullptr;
+            name = fConference->Video().IsSendingVideo() ? "Stop Sending Vid&eo" : "Send Vid&eo";
+            return;
+        case kCommandSwitchLayout:
+            enabled = fMainWind != nullptr;
+            name = fMainWind && !fMainWind->IsShowingDetails() ? "Detailed &Layout"
+                                                               : "Compact &Layout";
             return;
         case CAppChat::kCommandViewChatLog:
         case CAppChat::kCommandShowFonts:

@@ -13,6 +13,7 @@
 class CAppChat;
 class CClient;
 class CAppConference;
+class CFlagCatalogue;
 class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
@@ -44,10 +45,13 @@ public:
         kCommandShowClientList = 10004,
         kCommandShowMainWindow = 10000,
         kCommandShowChatWindow = 10001,
+        kCommandFreezeVideo = 10006,
+        kCommandSendVideo = 10007,
         kCommandBringToFront = 10008,
         kCommandShowAudioWindow = 10009,
         kCommandOpenFAQ = 10011,
         kCommandOpenDocumentation = 10012,
+        kCommandSwitchLayout = 10013,
         kCommandShowColorBalance = 10010,
     };
 
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<CAppChat> fChat;
     std::unique_ptr<class CAppSponsors> fSponsors;
     std::unique_ptr<CAppConference> fConference;
+    std::unique_ptr<CFlagCatalogue> fFlags;  // the flag chooser's pictures and flags.db
     std::unique_ptr<CReflectWind> fMainWind;
     // The participant list and the info window, over their own settings.
     std::unique_ptr<CPreferences> fParticipantLegacy;

@@ -1,5 +1,7 @@
 #include "app/CReflectWind.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -51,6 +53,7 @@ constexpr MessageT Msg(const char (&code)[5]) {
 
 const char* kKeyNickName = "kNickName";
 const char* kKeyQuickConnect = "kQuickConnect";
+const char* kKeyShowRefDetail = "kShowRefDetail";
 const char* kKeyRefSortPopup = "kRefSortPopup";
 constexpr uint32_t kLegacyNick = PrefCode("NICK");
 constexpr uint32_t kLegacyQuick = PrefCode("QUIK");
@@ -174,9 +177,17 @@ void CReflectWind::BuildPanes() {
     auto* group = new QGroupBox(tr("Reflector"));
     SetPaneID(group, FourCC("CNTL"));
     group->setLayout(details);
+    fDetails = group;
+    fShowDetails = new QPushButton(tr("Detailed Layout"));
+    SetPaneID(fShowDetails, FourCC("SLTD"));
+    fShowDetails->hide();
+    fHideDetails = new QPushButton(tr("Co&mpact Layout"));
+    SetPaneID(fHideDetails, FourCC("HLTD"));
 
     auto* connectRow = new QHBoxLayout;
     connectRow->addWidget(fQuickConnect);
+    connectRow->addWidget(fShowDetails);
+    connectRow->addWidget(fHideDetails);
     connectRow->addStretch(1);
     connectRow->addWidget(fConnect);
     connectRow->addWidget(fDisconnect);
@@ -193,6 +204,7 @@ void CReflectWind::BuildPanes() {
     auto* body = new QHBoxLayout;
     body->addLayout(directory, 1);
     body->addWidget(group, 1);
+    fBody = body;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nickRow);
@@ -204,6 +216,8 @@ void CReflectWind::BuildPanes() {
     BindButton(remove, Msg("REFD"));
     BindButton(fConnect, Msg("CONN"));
     BindButton(fDisconnect, Msg("DISC"));
+    BindButton(fShowDetails, Msg("SLTD"));
+    BindButton(fHideDetails, Msg("HLTD"));
     BindPopup(fSortPopup, Msg("RFSL"));
     BindEditField(fMaxSend, Msg("TXMX"));
     BindEditField(fMaxRecv, Msg("RXMX"));
@@ -228,6 +242,11 @@ void CReflectWind::ListenToMessage(MessageT message, intptr_t parameter) {
             break;
         case Msg("DISC"):
             DoDisconnect();
+            break;
+        case Msg("SLTD"):
+        case Msg("HLTD"):
+            DoShowDetails(message == Msg("SLTD"));
+            CPref::Write(kKeyShowRefDetail, fDetailsShown);
             break;
         case kMsgReflectorSelected:
             DisplayCurrentRef();
@@ -639,6 +658,30 @@ void CReflectWind::AdjustConnectionRates() {
 }
 
 // Settings ----------------------------------------------------------------------------------
+
+void CReflectWind::SetVideoControls(QWidget* controls) {
+    fVideoControls = controls;
+    fBody->addWidget(controls, 1);
+    bool shown = true;
+    CPref::Read(kKeyShowRefDetail, &shown);
+    resize(std::max(width(), 900), std::max(height(), 460));
+    DoShowDetails(shown);
+}
+
+void CReflectWind::DoShowDetails(bool show) {
+    if (!show && fDetailsShown)
+        fDetailedSize = size();
+    fDetailsShown = show;
+    fDetails->setVisible(show);
+    if (fVideoControls)
+        fVideoControls->setVisible(show);
+    fShowDetails->setVisible(!show);
+    fHideDetails->setVisible(show);
+    if (show && fDetailedSize.isValid())
+        resize(fDetailedSize);
+    else if (!show)
+        resize(184, 300);
+}
 
 void CReflectWind::GetSettings() {
     CPreferences legacy;

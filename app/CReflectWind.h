@@ -20,6 +20,7 @@ class CDialogHandler;
 class CMessageDialog;
 class CReflectListView;
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class IPreferences;
@@ -86,6 +87,13 @@ public:
     CReflectList& Directory() { return fDirectory; }
 
     void AdjustConnectionRates();
+
+    // Our video's part of the window, beside the reflector's details (the window owns it).
+    void SetVideoControls(QWidget* controls);
+    // The detailed layout (the reflector's details and our video) or the compact one (the
+    // directory alone, 184 × 300); the choice is kept.
+    void DoShowDetails(bool show);
+    bool IsShowingDetails() const { return fDetailsShown; }
 
     void GetSettings();
     void SaveSettings();
@@ -156,4 +164,11 @@ private:
     QPushButton* fConnect = nullptr;
     QPushButton* fDisconnect = nullptr;
     QPushButton* fDelete = nullptr;
+    QWidget* fVideoControls = nullptr;
+    QWidget* fDetails = nullptr;
+    QPushButton* fShowDetails = nullptr;
+    QPushButton* fHideDetails = nullptr;
+    QHBoxLayout* fBody = nullptr;
+    bool fDetailsShown = true;
+    QSize fDetailedSize;
 };

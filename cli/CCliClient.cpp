@@ -338,8 +338,6 @@ void CCliClient::DoSpendTime() {
     }
     if (!fDisconnect)
         PollAudio();
-    if (!fDisconnect && fVideo)
-        fVideo->Pass(NowMillis());
 }
 
 void CCliClient::PollAudio() {

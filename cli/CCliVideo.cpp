@@ -10,6 +10,7 @@
 #include "session/engine/CConnection.h"
 #include "video/CGWorld.h"
 #include "video/PictureFile.h"
+#include "video/pictures/CQtPictureTools.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string CCliVideo::CheckSource(const cli_options_t& options) {
     if (options.sendVideo.empty() || options.sendVideo == "pattern")
         return {};
     CGWorld probe(MakeRect(0, 0, options.videoHeight, options.videoWidth));
-    if (!LoadPictureFile(options.sendVideo, probe))
+    if (!QtPictureTools().DrawImageFile(options.sendVideo, probe, false))
         return "cannot read the picture file " + options.sendVideo;
     return {};
 }
@@ -65,11 +66,6 @@ void CCliVideo::Detach() {
     fSession = nullptr;
 }
 
-void CCliVideo::Pass(int64_t nowMs) {
-    if (fSender)
-        fSender->SendDueFrame(nowMs);
-}
-
 bool CCliVideo::Obey(const std::string& verb, const std::string& rest) {
     if (!fSession)
         return false;
@@ -78,6 +74,14 @@ bool CCliVideo::Obey(const std::string& verb, const std::string& rest) {
     } else if (verb == "snapshot") {
         Snapshot(rest);
     } else if (verb == "video-stats") {
+        EmitStats();
+    } else if (verb == "freeze" || verb == "unfreeze") {
+        if (fSender)
+            fSender->Freeze(verb == "freeze");
+        EmitStats();
+    } else if (verb == "stop-video" || verb == "start-video") {
+        if (fSender)
+            fSender->SetStopped(verb == "stop-video");
         EmitStats();
     } else {
         return false;
@@ -157,6 +161,9 @@ void CCliVideo::EmitSenderStats(bool final) {
               .Integer("unwatched", sent.unwatched)
               .Integer("skipped", sent.skipped)
               .Integer("failed", sent.failed)
+              .Integer("rate_centi", int64_t(fSender->GetMeasuredRate() * 100 + 0.5))
+              .Bool("frozen", fSender->IsFrozen())
+              .Bool("stopped", fSender->IsStopped())
               .Bool("final", final)
               .Finish());
 }

@@ -28,8 +28,6 @@ public:
     std::string Attach(CConnection& session);
     // Stops sending and observing; the session is about to close.
     void Detach();
-    // One pass of the loop.
-    void Pass(int64_t nowMs);
     // A command of the video; false when `verb` is none of them.
     bool Obey(const std::string& verb, const std::string& rest);
     // The participant leaves: what we received from it, if anything.

@@ -1,11 +1,12 @@
 #include "cli/CCliVideoSender.h"
 
+#include "participants/CClientList.h"
 #include "session/OpenContinue.h"
 #include "session/engine/CConnection.h"
-#include "video/CGWorld.h"
+#include "video/CPacedSource.h"
 #include "video/CodecCodes.h"
 #include "video/CodecSettings.h"
-#include "video/PictureFile.h"
+#include "video/pictures/CQtPictureTools.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ CCliVideoSender::CCliVideoSender(CConnection& session, settings_t settings)
     : fSession(session), fSettings(std::move(settings)) {}
 
 CCliVideoSender::~CCliVideoSender() {
-    if (fCompressor) {
-        fCompressor->End();
-        fCompressor->Close();
-    }
+    if (fSource)
+        fSource->Cleanup();
 }
 
 uint32_t CCliVideoSender::GetWireCode() const {
@@ -31,20 +30,18 @@ uint32_t CCliVideoSender::GetWireCode() const {
 std::string CCliVideoSender::Start() {
     if (fSettings.width <= 0 || fSettings.height <= 0 || fSettings.fps <= 0)
         return "no video size or frame rate";
-    fImage =
-        CRefHolder<CGWorld>::Adopt(new CGWorld(MakeRect(0, 0, fSettings.height, fSettings.width)));
-    if (!fImage->Initialised())
+    fSource = CRefHolder<CPacedSource>::Adopt(new CPacedSource(*this, QtPictureTools()));
+    const int quality = Menu2Quality(kQualityItem);
+    if (fSource->Initialise(MakeRect(0, 0, fSettings.height, fSettings.width), 1.0,
+                            fSettings.codecType, quality) != 0)
         return "no memory for the picture";
-    fPattern = fSettings.source == "pattern";
-    if (fPattern)
-        DrawTestPattern(*fImage, 0);
-    else if (!LoadPictureFile(fSettings.source, *fImage))
+    if (fSettings.source != "pattern" && !fSource->SetStillFile(fSettings.source))
         return "cannot read the picture file " + fSettings.source;
-
-    fCompressor = CreateImageCompression(fSettings.codecType);
-    fCompressor->Initialise(this, fImage.Get(), Menu2Quality(kQualityItem));
-    if (fCompressor->Begin() != 0)
+    fSource->CompressionControl(true);
+    if (!fSource->IsCompressing())
         return "the video encoder does not start";
+    fSource->SetFrameRate(fSettings.fps);
+    fSource->Start();
 
     fSession.SetVideoDescription(uint16_t(fSettings.height), uint16_t(fSettings.width),
                                  GetWireCode());
@@ -53,34 +50,42 @@ std::string CCliVideoSender::Start() {
     return {};
 }
 
-void CCliVideoSender::SendDueFrame(int64_t nowMs) {
-    if (!fCompressor || nowMs < fNextFrameMs)
-        return;
-    // Frames are only encoded when they can leave at once.
-    if (fSession.FrameQueueIsFull()) {
-        ++fCounters.skipped;
-        return;
-    }
-    const int64_t period = 1000 / fSettings.fps;
-    fNextFrameMs =
-        fNextFrameMs == 0 || nowMs - fNextFrameMs > period ? nowMs + period : fNextFrameMs + period;
-    if (fPattern)
-        DrawTestPattern(*fImage, fFrameIndex);
-    ++fFrameIndex;
-    const int answered = fCounters.sent + fCounters.unwatched + fCounters.skipped;
-    // A nonzero result without an answer from the session is the compressor's failure.
-    if (fCompressor->CompressAndSend() != 0 &&
-        answered == fCounters.sent + fCounters.unwatched + fCounters.skipped)
-        ++fCounters.failed;
+void CCliVideoSender::Freeze(bool freeze) {
+    if (fSource)
+        fSource->FreezeVideo(freeze);
+}
+
+void CCliVideoSender::SetStopped(bool stopped) {
+    if (fSource && stopped)
+        fSource->Stop();
+    else if (fSource)
+        fSource->Start();
+}
+
+const CCliVideoSender::counters_t& CCliVideoSender::GetCounters() const {
+    return fSource ? fSource->GetCounters() : fNoCounters;
+}
+
+double CCliVideoSender::GetMeasuredRate() const {
+    return fSource ? fSource->GetFrameRate() : 0.0;
+}
+
+bool CCliVideoSender::IsFrozen() const {
+    return fSource && fSource->IsFrozenVid();
+}
+
+bool CCliVideoSender::IsStopped() const {
+    return !fSource || fSource->IsStopped();
+}
+
+bool CCliVideoSender::HasViewers() {
+    return fSession.Roster().CountViewers() > 0;
+}
+
+bool CCliVideoSender::FrameQueueIsFull() {
+    return fSession.FrameQueueIsFull();
 }
 
 int CCliVideoSender::SendFrame(const uint8_t* data, uint32_t size, bool key) {
-    const int result = fSession.SendFrame(data, size, key);
-    if (result == 0)
-        ++fCounters.sent;
-    else if (result == 1)
-        ++fCounters.unwatched;
-    else
-        ++fCounters.skipped;
-    return result;
+    return fSession.SendFrame(data, size, key);
 }

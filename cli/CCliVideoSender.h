@@ -4,15 +4,16 @@
 #include <string>
 
 #include "foundation/CRefHolder.h"
-#include "video/CImageCompression.h"
+#include "video/CVideoSource.h"
+#include "video/IVideoSourceHost.h"
 
 class CConnection;
-class CGWorld;
+class CPacedSource;
 
-// The headless client's video source: a moving test picture or a still picture file,
-// compressed at the chosen codec, size and frame rate and handed to the session, which sends
-// it only to those who watch us.
-class CCliVideoSender : private IFrameSender {
+// The headless client's video: the moving test picture or a still picture file, sent through
+// the same local video pipeline as zorvi's at the chosen codec, size and frame rate. The
+// session sends it only to those who watch us. Main thread only.
+class CCliVideoSender : private IVideoSourceHost {
 public:
     struct settings_t {
         std::string source;  // "pattern" or a picture file
@@ -21,12 +22,7 @@ public:
         int height = 0;
         int fps = 0;
     };
-    struct counters_t {
-        int sent = 0;       // frames the session queued
-        int unwatched = 0;  // frames nobody watched
-        int skipped = 0;    // frames not encoded: the queue or the byte budget was full
-        int failed = 0;     // the compressor failed
-    };
+    using counters_t = CVideoSource::counters_t;
 
     CCliVideoSender(CConnection& session, settings_t settings);
     ~CCliVideoSender() override;
@@ -34,23 +30,27 @@ public:
     CCliVideoSender& operator=(const CCliVideoSender&) = delete;
 
     // Opens the source and the compressor and makes our records describe the video; empty,
-    // or why it could not start.
+    // or why it could not start. From then on the main loop's passes send the frames.
     std::string Start();
-    // One pass of the loop: a frame goes when it is due and the session can take it.
-    void SendDueFrame(int64_t nowMs);
 
-    const counters_t& GetCounters() const { return fCounters; }
+    void Freeze(bool freeze);
+    // Stops (or starts again) the source: nothing is sent while stopped.
+    void SetStopped(bool stopped);
+
+    const counters_t& GetCounters() const;
+    double GetMeasuredRate() const;
+    bool IsFrozen() const;
+    bool IsStopped() const;
     uint32_t GetWireCode() const;
 
 private:
+    bool HasSession() override { return true; }
+    bool HasViewers() override;
+    bool FrameQueueIsFull() override;
     int SendFrame(const uint8_t* data, uint32_t size, bool key) override;
 
     CConnection& fSession;
     settings_t fSettings;
-    CRefHolder<CGWorld> fImage;
-    CImageCompression* fCompressor = nullptr;
-    bool fPattern = false;
-    int fFrameIndex = 0;
-    int64_t fNextFrameMs = 0;
-    counters_t fCounters;
+    CRefHolder<CPacedSource> fSource;
+    counters_t fNoCounters;
 };

@@ -84,6 +84,8 @@ std::string CliUsage() {
            "  unview NAME          stop watching NAME's video\n"
            "  snapshot NAME FILE   write NAME's latest picture to FILE as PNG\n"
            "  video-stats          print video-stats and a video-received event per participant\n"
+           "  freeze, unfreeze     keep sending the current picture (again every 10 s), or not\n"
+           "  stop-video, start-video  stop our video source, or start it again\n"
            "  quit                 leave the conference and end (so does end of input)\n"
            "\n"
            "Options:\n"

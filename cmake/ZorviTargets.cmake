@@ -133,7 +133,7 @@ function(zorvi_glob_tests prefix)
 endfunction()
 
 # Links the companion programs and the spelling module into Helpers/, and the emoticon set,
-# the credits and the window icons into Resources/, next to a program in the build tree, where the bundle lookup
+# the credits, the window icons, the built-in still and the flags into Resources/, next to a program in the build tree, where the bundle lookup
 # finds them before the program is installed.
 function(zorvi_bundle_helpers target)
   set(helpers $<TARGET_FILE_DIR:${target}>/Helpers)
@@ -162,6 +162,12 @@ function(zorvi_bundle_helpers target)
       COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/Icons
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/icons
               ${resources}/Icons
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/zorviwdaisy.gif
+      COMMAND ${CMAKE_COMMAND} -E create_symlink
+              ${PROJECT_SOURCE_DIR}/resources/pictures/zorviwdaisy.gif ${resources}/zorviwdaisy.gif
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${resources}/Flags
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/resources/pictures/Flags
+              ${resources}/Flags
       VERBATIM)
   endif()
   if(NOT "companions" IN_LIST ZORVI_SUBSYSTEMS)

@@ -46,7 +46,7 @@ void CImageCompressionQT7::Cleanup() {
     fStamper.Reset();
     fLastStamp = {};
     fFrameCounter = 0;
-    fLastFrameTick.reset();
+    fLastBlockTick.reset();
 }
 
 bool CImageCompressionQT7::OpenEncoder() {
@@ -112,13 +112,14 @@ void CImageCompressionQT7::AppendEncodedFrame(const AvPacket& packet) {
         fOutput.insert(fOutput.end(), packet.data.begin(), packet.data.end());
         return;
     }
-    // Every tenth frame, and every frame that follows a gap of more than 5 ticks: a steady
-    // 30 frames per second carries the block in every tenth frame, 5 frames per second in
-    // every frame, and the first frame after a pause always has it.
+    // Every tenth frame, and whenever more than 5 ticks have passed since the block last went:
+    // a viewer who joins mid-stream waits about a tenth of a second for it at any frame rate,
+    // and the first frame (and the first after a pause) always has it.
     const uint32_t now = TickCount();
-    const bool due = fFrameCounter % kParameterBlockEvery == 0 || !fLastFrameTick ||
-                     now - *fLastFrameTick > kParameterBlockTicks;
-    fLastFrameTick = now;
+    const bool due = fFrameCounter % kParameterBlockEvery == 0 || !fLastBlockTick ||
+                     now - *fLastBlockTick > kParameterBlockTicks;
+    if (due)
+        fLastBlockTick = now;
     if (due)
         AppendTaggedBlock(fOutput, codec::kAvcC, fDecoderConfiguration.data(),
                           fDecoderConfiguration.size());

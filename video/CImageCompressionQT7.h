@@ -48,7 +48,7 @@ private:
     CFrameStamper fStamper;
     CFrameStamper::Stamp fLastStamp;
     uint32_t fFrameCounter = 0;
-    std::optional<uint32_t> fLastFrameTick;
+    std::optional<uint32_t> fLastBlockTick;      // when the parameter block last went
     std::vector<uint8_t> fDecoderConfiguration;  // 'avcC' record
     std::vector<uint8_t> fOutput;
 };

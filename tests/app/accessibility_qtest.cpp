@@ -53,6 +53,8 @@
 #include "tests/participants/Announcements.h"
 #include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
+#include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CFlagChooser.h"
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"
 
@@ -138,6 +140,14 @@ std::string ListString(int index) {
     return getrestring(CAppStrings::kList, index);
 }
 
+// Dialog 161 over the flags as they ship.
+opened_t FlagChooser(TestApp& app) {
+    static CFlagCatalogue flags("");
+    if (!CWindowRegistry::Resources().HasDialog(CFlagChooser::kDialogID))
+        CFlagChooser::Register(CWindowRegistry::Resources(), flags);
+    return Dialog(CFlagChooser::kDialogID)(app);
+}
+
 // A participant's video window, with the notice and its button that our own video is needed.
 opened_t OpenParticipantVideo(TestApp& app) {
     struct host_t : IClientWindHost {
@@ -212,6 +222,7 @@ std::vector<window_case_t> Windows() {
         {"participant info", [](TestApp& app) { return Shown(app.GetInfoWind()); }},
         {"choose a conference", Dialog(CConfID::kDialogID)},
         {"incoming call", Dialog(CIncomingCallDialog::kDialogID)},
+        {"choose a flag", FlagChooser},
         {"participant video", OpenParticipantVideo},
         {"colour balance", [](TestApp& app) { return Shown(app.GetColorBalance()); }},
         {"audio window", OpenAudioWindow},

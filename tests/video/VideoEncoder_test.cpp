@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -181,22 +183,46 @@ std::vector<int> ParameterBlockFrames(CFakeClock& clock, int frames, int frameMi
 }
 
 TEST_F(VideoEncoder, H264ParameterBlockCadence) {
-    EXPECT_EQ(ParameterBlockFrames(clock, 30, 33), (std::vector<int>{1, 10, 20, 30}));
+    // At 5 frames a second every frame carries the block; at 30, 15 or 60 it comes at least
+    // every 6 ticks (a tenth of a second) and on every tenth frame, never on every frame.
     EXPECT_EQ(ParameterBlockFrames(clock, 5, 200), (std::vector<int>{1, 2, 3, 4, 5}));
+    for (int frameMillis : {17, 33, 66}) {
+        SCOPED_TRACE(frameMillis);
+        const int frames = 60;
+        const std::vector<int> blocks = ParameterBlockFrames(clock, frames, frameMillis);
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(blocks.front(), 1);
+        for (int tenth = 10; tenth <= frames; tenth += 10)
+            EXPECT_NE(std::find(blocks.begin(), blocks.end(), tenth), blocks.end()) << tenth;
+        for (size_t i = 1; i < blocks.size(); ++i)
+            EXPECT_LE((blocks[i] - blocks[i - 1]) * frameMillis, 6 * 1000 / 60 + frameMillis);
+        EXPECT_LT(blocks.size(), size_t(frames));
+    }
 }
 
 TEST_F(VideoEncoder, H264JoinsMidStreamAtTheNextParameterBlock) {
     CCollectingSender sender;
     RoundTrip(codec::kAvc1, codec::kAvc1, 320, 240, 768, 12, 33, sender);
     ASSERT_EQ(sender.frames.size(), 12u);
-    // A receiver that starts with frame 10 (index 9), which carries the block, decodes on.
+    const auto hasBlock = [&](size_t i) {
+        return sender.frames[i].size() >= 8 && be::Get32(sender.frames[i].data()) == codec::kAvcC;
+    };
+    // A receiver that starts on a frame without the block cannot decode it; one that starts
+    // on the next frame with it decodes on.
+    size_t without = 1;
+    while (without < 12 && hasBlock(without))
+        ++without;
+    size_t with = without;
+    while (with < 12 && !hasBlock(with))
+        ++with;
+    ASSERT_LT(with, 12u);
     Ref<CVideoCodec> late{CVideoDecoderFactory().CreateDecoder(codec::kAvc1)};
     ASSERT_EQ(late->Begin(240, 320), 0);
-    EXPECT_NE(late->Decompress(sender.frames[8].data(), sender.frames[8].size()), 0)
-        << "no parameter block in frame 9";
+    EXPECT_NE(late->Decompress(sender.frames[without].data(), sender.frames[without].size()), 0)
+        << "no parameter block in frame " << without + 1;
     Ref<CVideoCodec> joined{CVideoDecoderFactory().CreateDecoder(codec::kAvc1)};
     ASSERT_EQ(joined->Begin(240, 320), 0);
-    for (size_t i = 9; i < 12; ++i)
+    for (size_t i = with; i < 12; ++i)
         EXPECT_EQ(joined->Decompress(sender.frames[i].data(), sender.frames[i].size()), 0) << i;
 }
 

@@ -1,0 +1,292 @@
+#include "app/CAppVideo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/MacRoman.h"
+#include "participants/CClientList.h"
+#include "session/OpenContinue.h"
+#include "session/engine/CConference.h"
+#include "session/engine/CConnection.h"
+#include "settings/CPref.h"
+#include "settings/IPreferences.h"
+#include "video/CImageFile.h"
+#include "video/CPacedSource.h"
+#include "video/CSeqGrabberQT7.h"
+#include "video/CodecCodes.h"
+#include "video/CodecSettings.h"
+#include "video/V4l2Calls.h"
+#include "video/pictures/CQtPictureTools.h"
+
+namespace {
+
+constexpr const char* kCodecTypeKey = "kVidCodecType";
+constexpr const char* kQualityKey = "kVidCodecQuality";
+constexpr const char* kKindKey = "kVideoSourceType";
+constexpr int kDefaultQualityItem = 3;
+// How often the application looks for pictures that could not be shown.
+constexpr double kIdleSeconds = 0.5;
+
+uint32_t StoredCodecType() {
+    int stored = 0;
+    if (CPref::Read(kCodecTypeKey, &stored) != 0)
+        return codec::kMjpa;
+    const uint32_t type = uint32_t(stored);
+    return type == codec::kH263 || type == codec::kAvc1 ? type : codec::kMjpa;
+}
+
+CAppVideo::EKind StoredKind() {
+    int kind = int(CAppVideo::EKind::kCamera);
+    CPref::Read(kKindKey, &kind);
+    return kind == int(CAppVideo::EKind::kStill) ? CAppVideo::EKind::kStill
+                                                 : CAppVideo::EKind::kCamera;
+}
+
+int StoredQualityItem() {
+    int item = kDefaultQualityItem;
+    CPref::Read(kQualityKey, &item);
+    return item;
+}
+
+}  // namespace
+
+CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
+    : fCore(core),
+      fPreferences(preferences),
+      fCameraCalls(&SystemV4l2Calls()),
+      fKind(StoredKind()),
+      fCodecType(StoredCodecType()),
+      fQuality(Menu2Quality(StoredQualityItem())) {}
+
+CAppVideo::~CAppVideo() {
+    DoStopRepeating();
+    if (fSource)
+        fSource->Cleanup();
+}
+
+void CAppVideo::AddView(ILocalPictureView* view) {
+    if (view && std::find(fViews.begin(), fViews.end(), view) == fViews.end())
+        fViews.push_back(view);
+}
+
+void CAppVideo::RemoveView(ILocalPictureView* view) {
+    fViews.erase(std::remove(fViews.begin(), fViews.end(), view), fViews.end());
+}
+
+CVideoSource* CAppVideo::MakeSource() {
+    const bool h26x = fCodecType == codec::kH263 || fCodecType == codec::kAvc1;
+    const Rect bounds = CVideoSource::PictureBounds(
+        h26x ? kH26xPaneWidth : kMjpegPaneWidth, h26x ? kH26xPaneHeight : kMjpegPaneHeight, fScale);
+    if (fOverride.empty() && !fImageOptions && fKind == EKind::kCamera) {
+        if (CVideoSource* camera = MakeCamera(bounds))
+            return camera;
+    }
+    if (fOverride == kPatternSource) {
+        auto* source = new CPacedSource(*this, QtPictureTools());
+        if (source->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
+            return source;
+        source->Cleanup();
+        source->RefDel();
+        return nullptr;
+    }
+    auto* source = new CImageFile(*this, QtPictureTools());
+    if (source->Initialise(bounds, fScale, fCodecType, fQuality) != 0) {
+        source->Cleanup();
+        source->RefDel();
+        return nullptr;
+    }
+    image_options_t options = fImageOptions.value_or(image_options_t{});
+    std::error_code error;
+    if (fImageOptions) {
+        // Chosen in this run: it stands.
+    } else if (!fOverride.empty() && std::filesystem::is_directory(fOverride, error)) {
+        options.selector = image_options_t::kFolder;
+        options.folder = fOverride;
+    } else if (!fOverride.empty()) {
+        options.selector = image_options_t::kFile;
+        options.file = fOverride;
+    }
+    source->SetVideoSettings(options);
+    return source;
+}
+
+CVideoSource* CAppVideo::MakeCamera(const Rect& bounds) {
+    auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, std::string());
+    camera->SetFrameRate(fPreferences.GetMaxFrameRate());
+    if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
+        return camera;
+    const std::string problem = camera->GetError();
+    camera->Cleanup();
+    camera->RefDel();
+    // Told once a run for the same problem: without a camera the still picture goes out.
+    if (problem != fCameraProblemTold) {
+        fCameraProblemTold = problem;
+        Tell("No camera to send from (" + problem + "): the still picture is sent instead.");
+    }
+    return nullptr;
+}
+
+bool CAppVideo::IsCameraSource() const {
+    return dynamic_cast<CSeqGrabberQT7*>(fSource.Get()) != nullptr;
+}
+
+void CAppVideo::SetKind(EKind kind) {
+    fKind = kind;
+    CPref::Write(kKindKey, int(kind));
+    if (kind == EKind::kCamera)
+        fImageOptions.reset();
+    DoVideoSource();
+}
+
+int CAppVideo::DoVideoSource() {
+    DoStopRepeating();
+    if (fSource)
+        fSource->Cleanup();
+    fSource = CRefHolder<CVideoSource>::Adopt(MakeSource());
+    if (!fSource) {
+        Tell("No video source could be made: the built-in picture is missing.");
+        fSendVideo = false;
+        fCore.SetSendMode(0);
+        fCore.SetLocalSourceIsDefault(true);
+        return -1;
+    }
+    fSource->SetQuality(fQuality);
+    PreferencesChanged();
+    fSource->FreezeVideo(fFrozen);
+    fSource->Start();
+    fSource->CompressionControl(true);
+    fCore.SetLocalSourceIsDefault(fSource->IsDefaultSource());
+    fCore.SetSendMode(fSendVideo ? kSendModeVideo : 0);
+    DescribeToSession();
+    DoStartRepeating(kIdleSeconds);
+    return 0;
+}
+
+void CAppVideo::SetCodecType(uint32_t codecType) {
+    if (codecType == fCodecType)
+        return;
+    fCodecType = codecType;
+    CPref::Write(kCodecTypeKey, int(codecType));
+    DoVideoSource();
+}
+
+void CAppVideo::SetScale(double scale) {
+    if (scale == fScale)
+        return;
+    fScale = scale;
+    DoVideoSource();
+}
+
+void CAppVideo::SetQualityItem(int item) {
+    CPref::Write(kQualityKey, item);
+    fQuality = Menu2Quality(item);
+    DoVideoSource();
+}
+
+void CAppVideo::SendVideo(bool send) {
+    fSendVideo = send && fSource;
+    fCore.SetSendMode(fSendVideo ? kSendModeVideo : 0);
+    if (CConnection* session = fCore.Session())
+        session->SetSendMode(fSendVideo ? kSendModeVideo : 0);
+}
+
+void CAppVideo::FreezeVideo(bool freeze) {
+    fFrozen = freeze;
+    if (fSource)
+        fSource->FreezeVideo(freeze);
+}
+
+void CAppVideo::SlideAdvance(int step) {
+    if (auto* still = dynamic_cast<CImageFile*>(fSource.Get()))
+        still->Advance(step);
+}
+
+void CAppVideo::SetImageOptions(const image_options_t& options) {
+    fImageOptions = options;
+    if (fOverride == kPatternSource)
+        fOverride.clear();
+    DoVideoSource();
+}
+
+void CAppVideo::PreferencesChanged() {
+    if (!fSource)
+        return;
+    fSource->SetFrameRate(fPreferences.GetMaxFrameRate());
+    fSource->SetBanner(fPreferences.GetUseVideoBanner(),
+                       MacRomanToUtf8(fPreferences.GetVidBannerText()));
+    fSource->SetShowFlag(fPreferences.GetShowFlag());
+    fSource->SetCountryFlag(fPreferences.GetFlagName());
+}
+
+void CAppVideo::SessionCreated(CConnection& session) {
+    session.SetSendMode(fSendVideo && fSource ? kSendModeVideo : 0);
+    DescribeToSession();
+    if (fSource)
+        fSource->CompressionControl(true);
+}
+
+void CAppVideo::SessionClosing() {
+    if (fSource)
+        fSource->CompressionControl(false);
+}
+
+void CAppVideo::DescribeToSession() {
+    CConnection* session = fCore.Session();
+    if (!session)
+        return;
+    if (!fSource) {
+        session->SetVideoDescription(0, 0, 0);
+    } else {
+        const Rect bounds = fSource->GetGWBounds();
+        session->SetVideoDescription(uint16_t(bounds.Height()), uint16_t(bounds.Width()),
+                                     codec2fourcc(fSource->GetCodecType()));
+    }
+    session->CodecChange();
+}
+
+void CAppVideo::DoSpendTime() {
+    if (fSource && fSource->IsCameraHung()) {
+        Tell("The camera stopped sending pictures: it is opened again.");
+        fCameraProblemTold.clear();
+        DoVideoSource();
+        return;
+    }
+    auto* still = dynamic_cast<CImageFile*>(fSource.Get());
+    if (!still)
+        return;
+    for (const std::string& file : still->TakeUnreadable())
+        Tell("The picture " + file + " cannot be shown: it is skipped.");
+}
+
+void CAppVideo::Tell(const std::string& text) {
+    std::fprintf(stderr, "zorvi: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (fNotice)
+        fNotice(text);
+}
+
+bool CAppVideo::HasSession() {
+    return fSendVideo && fCore.IsConnected();
+}
+
+bool CAppVideo::HasViewers() {
+    CConnection* session = fCore.Session();
+    return session && session->Roster().CountViewers() > 0;
+}
+
+bool CAppVideo::FrameQueueIsFull() {
+    CConnection* session = fCore.Session();
+    return session && fSendVideo && session->FrameQueueIsFull();
+}
+
+int CAppVideo::SendFrame(const uint8_t* data, uint32_t size, bool key) {
+    CConnection* session = fCore.Session();
+    return session && fSendVideo ? session->SendFrame(data, size, key) : 0;
+}
+
+void CAppVideo::LocalPictureReady(const CGWorld& picture, bool preview) {
+    for (ILocalPictureView* view : fViews)
+        view->LocalPictureReady(picture, preview);
+}

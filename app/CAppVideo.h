@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/CPeriodical.h"
+#include "foundation/CRefHolder.h"
+#include "video/CImageFile.h"
+#include "video/IVideoSourceHost.h"
+
+class CConference;
+class CConnection;
+class CGWorld;
+class CVideoSource;
+class IV4l2Calls;
+class IPreferences;
+
+// Who shows the local picture: the main window's preview, the local video window.
+class ILocalPictureView {
+public:
+    virtual ~ILocalPictureView() = default;
+    virtual void LocalPictureReady(const CGWorld& picture, bool preview) = 0;
+};
+
+// The application's own video: one local source at a time (a still picture or slide show,
+// the test pattern), built from the settings or the command line, living independently of
+// the connection. While a session exists and the user sends video, the source's frames go to
+// it; our records describe the picture. Main thread only.
+class CAppVideo : private IVideoSourceHost, public CPeriodical {
+public:
+    // What --video-source asks for instead of the stored choice.
+    static constexpr const char* kPatternSource = "pattern";
+    // The picture pane's size for Motion JPEG and for the H.263/H.264 codecs.
+    static constexpr int kMjpegPaneWidth = 160, kMjpegPaneHeight = 120;
+    static constexpr int kH26xPaneWidth = 176, kH26xPaneHeight = 144;
+
+    // Both outlive this object.
+    CAppVideo(CConference& core, const IPreferences& preferences);
+    ~CAppVideo() override;
+    CAppVideo(const CAppVideo&) = delete;
+    CAppVideo& operator=(const CAppVideo&) = delete;
+
+    // The kinds of source the user picks between.
+    enum class EKind { kCamera = 1, kStill = 2 };
+
+    // "pattern", a picture file or a folder of pictures; empty: the stored choice.
+    void SetSourceOverride(std::string source) { fOverride = std::move(source); }
+    // Where notices for the user go (UTF-8): a picture that could not be shown, say.
+    void SetNoticeHandler(std::function<void(const std::string&)> handler) {
+        fNotice = std::move(handler);
+    }
+    // The camera's device calls (the system's unless a test gives others; kept by the caller).
+    void SetCameraCalls(IV4l2Calls& calls) { fCameraCalls = &calls; }
+    // Camera or still picture; the source is built again. The camera falls back to the still.
+    void SetKind(EKind kind);
+    EKind GetKind() const { return fKind; }
+    // What the source in use is (a camera that failed shows the still picture).
+    bool IsCameraSource() const;
+    void AddView(ILocalPictureView* view);
+    void RemoveView(ILocalPictureView* view);
+
+    // Builds the source again with the current choices; 0, or -1 when none could be made.
+    int DoVideoSource();
+    CVideoSource* Source() const { return fSource.Get(); }
+    // The codec ('mjpa', 'h263', 'avc1') and the size pop-up's scale (0.5 to 4).
+    void SetCodecType(uint32_t codecType);
+    uint32_t GetCodecType() const { return fCodecType; }
+    void SetScale(double scale);
+    double GetScale() const { return fScale; }
+    void SetQualityItem(int item);
+
+    // The user's send-video and freeze commands.
+    void SendVideo(bool send);
+    bool IsSendingVideo() const { return fSendVideo; }
+    void FreezeVideo(bool freeze);
+    bool IsFrozen() const { return fFrozen; }
+    void SlideAdvance(int step);
+    // What the still-picture source shows (the built-in picture, a file, a folder's slides);
+    // it is built again to show it.
+    void SetImageOptions(const image_options_t& options);
+
+    // The conference's session is made (before it starts) and about to close.
+    void SessionCreated(CConnection& session);
+    void SessionClosing();
+
+    // The preferences changed: the frame rate, banner and flag follow.
+    void PreferencesChanged();
+
+    void DoSpendTime() override;
+
+private:
+    // IVideoSourceHost
+    bool HasSession() override;
+    bool HasViewers() override;
+    bool FrameQueueIsFull() override;
+    int SendFrame(const uint8_t* data, uint32_t size, bool key) override;
+    void LocalPictureReady(const CGWorld& picture, bool preview) override;
+
+    CVideoSource* MakeSource();
+    CVideoSource* MakeCamera(const Rect& bounds);
+    void DescribeToSession();
+    void Tell(const std::string& text);
+
+    CConference& fCore;
+    const IPreferences& fPreferences;
+    std::string fOverride;
+    std::optional<image_options_t> fImageOptions;  // chosen in this run
+    std::function<void(const std::string&)> fNotice;
+    std::vector<ILocalPictureView*> fViews;
+    IV4l2Calls* fCameraCalls;
+    EKind fKind;
+    std::string fCameraProblemTold;  // the last camera problem the user was told, this run
+    CRefHolder<CVideoSource> fSource;
+    uint32_t fCodecType;
+    double fScale = 1.0;
+    int fQuality;
+    bool fSendVideo = true;
+    bool fFrozen = false;
+};

@@ -1,0 +1,165 @@
+#include "app/CMainVideoControls.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "framework/FourCharCode.h"
+#include "framework/PaneID.h"
+#include "video/CImageFile.h"
+#include "video/CVideoSource.h"
+#include "video/CodecCodes.h"
+#include "video/ui/CLocalVideoPane.h"
+
+namespace {
+
+// The size pop-up's items and their scale factors.
+constexpr double kScales[] = {0.5, 1, 2, 3, 4};
+// The codec pop-up's items.
+constexpr uint32_t kCodecs[] = {codec::kH263, codec::kAvc1, codec::kMjpa};
+// The quality pop-up's "normal" item (1-based).
+constexpr int kNormalQuality = 3;
+
+QComboBox* Popup(PaneIDT id, const QStringList& items) {
+    auto* popup = new QComboBox;
+    SetPaneID(popup, id);
+    popup->addItems(items);
+    return popup;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
+    : QGroupBox(tr("Your Video"), parent), fVideo(video) {
+    SetPaneID(this, FourCC("VCTL"));
+    fPane = new CLocalVideoPane;
+    fSource = Popup(FourCC("VSRC"), {tr("Camera"), tr("Still picture")});
+    fCodec = Popup(FourCC("CDEC"), {tr("H.263"), tr("H.264"), tr("Motion JPEG")});
+    fQuality =
+        Popup(FourCC("QUAL"), {tr("Minimum"), tr("Low"), tr("Normal"), tr("High"), tr("Maximum")});
+    fQuality->setCurrentIndex(kNormalQuality - 1);
+    fSize = Popup(FourCC("TVID"),
+                  {tr("Half"), tr("Normal"), tr("Double"), tr("Triple"), tr("Quadruple")});
+    fSizeText = MakePlainLabel(FourCC("SVSZ"));
+    fDescription = MakePlainLabel(FourCC("CDSC"));
+    fDescription->setWordWrap(true);
+    fBrightness = new QSlider(Qt::Horizontal);
+    SetPaneID(fBrightness, FourCC("BRIT"));
+    fBrightness->setRange(-100, 100);
+    fBrightnessLabel = Caption(tr("Bri&ghtness:"), fBrightness);
+    SetPaneID(fBrightnessLabel, FourCC("BRLB"));
+    fPrevious = new QPushButton(tr("&Previous Slide"));
+    SetPaneID(fPrevious, FourCC("PRSL"));
+    fNext = new QPushButton(tr("Ne&xt Slide"));
+    SetPaneID(fNext, FourCC("NXSL"));
+    fRateLabel = new QLabel(tr("Frame rate:"));
+    SetPaneID(fRateLabel, FourCC("VFPL"));
+    fRate = MakePlainLabel(FourCC("VFPS"));
+    fRate->setAccessibleName(tr("Frame rate"));
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(Caption(tr("So&urce:"), fSource), row, 0);
+    grid->addWidget(fSource, row++, 1);
+    grid->addWidget(Caption(tr("Codec:"), fCodec), row, 0);
+    grid->addWidget(fCodec, row++, 1);
+    grid->addWidget(Caption(tr("Qualit&y:"), fQuality), row, 0);
+    grid->addWidget(fQuality, row++, 1);
+    grid->addWidget(Caption(tr("Si&ze:"), fSize), row, 0);
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(fSize);
+    sizeRow->addWidget(fSizeText);
+    grid->addLayout(sizeRow, row++, 1);
+    grid->addWidget(fBrightnessLabel, row, 0);
+    grid->addWidget(fBrightness, row++, 1);
+    grid->addWidget(fRateLabel, row, 0);
+    grid->addWidget(fRate, row++, 1);
+    auto* slides = new QHBoxLayout;
+    slides->addWidget(fPrevious);
+    slides->addWidget(fNext);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fPane, 1);
+    layout->addWidget(fDescription);
+    layout->addLayout(grid);
+    layout->addLayout(slides);
+
+    connect(fSource, &QComboBox::activated, this, [this](int index) {
+        fVideo.SetKind(index == 0 ? CAppVideo::EKind::kCamera : CAppVideo::EKind::kStill);
+        SourceChanged();
+    });
+    connect(fCodec, &QComboBox::activated, this, [this](int index) {
+        fVideo.SetCodecType(kCodecs[index]);
+        SourceChanged();
+    });
+    connect(fQuality, &QComboBox::activated, this, [this](int index) {
+        fVideo.SetQualityItem(index + 1);
+        SourceChanged();
+    });
+    connect(fSize, &QComboBox::activated, this, [this](int index) {
+        fVideo.SetScale(kScales[index]);
+        SourceChanged();
+    });
+    connect(fBrightness, &QSlider::valueChanged, this, [this](int value) {
+        if (CVideoSource* source = fVideo.Source())
+            source->SetBrightness(value);
+    });
+    connect(fPrevious, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(-1); });
+    connect(fNext, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(1); });
+    connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowFrameRate(); });
+    fRateTimer.start(1000);
+
+    fVideo.AddView(this);
+    SourceChanged();
+}
+
+CMainVideoControls::~CMainVideoControls() {
+    fVideo.RemoveView(this);
+}
+
+void CMainVideoControls::SourceChanged() {
+    CVideoSource* source = fVideo.Source();
+    const bool camera = fVideo.IsCameraSource();
+    fSource->setCurrentIndex(
+        camera || (!source && fVideo.GetKind() == CAppVideo::EKind::kCamera) ? 0 : 1);
+    for (size_t i = 0; i < std::size(kCodecs); ++i)
+        if (kCodecs[i] == fVideo.GetCodecType())
+            fCodec->setCurrentIndex(int(i));
+    for (size_t i = 0; i < std::size(kScales); ++i)
+        if (kScales[i] == fVideo.GetScale())
+            fSize->setCurrentIndex(int(i));
+    fBrightness->setVisible(camera);
+    fBrightnessLabel->setVisible(camera);
+    if (source && camera)
+        source->SetBrightness(fBrightness->value());
+    const auto* still = dynamic_cast<const CImageFile*>(source);
+    const bool slides = still && still->GetImageSelector() == image_options_t::kFolder;
+    fPrevious->setVisible(slides);
+    fNext->setVisible(slides);
+    const Rect bounds = source ? source->GetGWBounds() : Rect{};
+    fSizeText->setText(source ? QStringLiteral(" %1 x %2").arg(bounds.Width()).arg(bounds.Height())
+                              : QString());
+    fDescription->setText(source ? QString::fromStdString(source->GetVidDescription()) : QString());
+    ShowFrameRate();
+}
+
+void CMainVideoControls::ShowFrameRate() {
+    const CVideoSource* source = fVideo.Source();
+    fRate->setText(source ? QStringLiteral("%1 fps").arg(source->GetFrameRate(), 0, 'f', 1)
+                          : tr("none"));
+}
+
+void CMainVideoControls::LocalPictureReady(const CGWorld& picture, bool preview) {
+    if (preview && isVisible())
+        fPane->ShowPicture(picture);
+}
