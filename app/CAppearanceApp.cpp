@@ -183,6 +183,11 @@ void CAppearanceApp::Initialize() {
     });
     video.SetSourceOverride(fOptions.videoSource);
     video.DoVideoSource();
+    // Escape, when it hides the program, leaves watchers a still picture rather than a blank.
+    SetOwnVideoFreezer([&video] {
+        if (!video.IsFrozen())
+            video.FreezeVideo(true);
+    });
     fFlags = std::make_unique<CFlagCatalogue>(AppFolderPath(AppFolder::kConfig) + "/flags.db");
     CPrefDialog::SetFlagChooser([this](std::string* name, std::string* description) {
         return CFlagChooser::Choose(this, *fFlags, name, description);

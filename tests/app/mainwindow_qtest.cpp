@@ -23,6 +23,7 @@
 #include "app/AppStrings.h"
 #include "app/CAboutBox.h"
 #include "app/CAppAudio.h"
+#include "app/CAppVideo.h"
 #include "app/CAppearanceApp.h"
 #include "app/CImportDialog.h"
 #include "app/CMessageDialog.h"
@@ -561,9 +562,9 @@ private slots:
         app.Start();
         CKeyPress escape;
         escape.key = Qt::Key_Escape;
+        CPreferences::SetCMVForTesting(true);  // the option belongs to extended mode
         int freezes = 0;
         app.SetOwnVideoFreezer([&freezes] { ++freezes; });
-        CPreferences::SetCMVForTesting(true);  // the option belongs to extended mode
         for (bool on : {false, true}) {
             preferences_t block = fPreferences.Values();
             block.escHidesZorvi = on ? 1 : 0;
@@ -573,8 +574,16 @@ private slots:
             if (!on)
                 QVERIFY(app.GetMainWind()->isVisible() && !app.GetMainWind()->isMinimized());
         }
-        CPreferences::SetCMVForTesting(false);
         app.Quit();
+
+        // As the program wires it, Escape freezes our own video source.
+        TestApp wired(CRepeaterLoop::Main(), preferences);
+        wired.Start();
+        QVERIFY(!wired.GetConference().Video().IsFrozen());
+        QVERIFY(wired.HandleKeyPress(escape));
+        QVERIFY(wired.GetConference().Video().IsFrozen());
+        CPreferences::SetCMVForTesting(false);
+        wired.Quit();
     }
 
     // Each field takes exactly what is stored or sent: nothing typed is cut off later.
