@@ -30,11 +30,11 @@
 #include "app/CReflectWind.h"
 #include "app/KorvanaLink.h"
 #include "app/prefs/CPrefDialog.h"
-#include "chat/dialogs/CChatSpeechWind.h"
 #include "audio/AudioCodecIds.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/ui/CAudioWind.h"
 #include "audio/ui/CBandwidthDialog.h"
+#include "chat/dialogs/CChatSpeechWind.h"
 #include "chat/dialogs/CChatStyleWind.h"
 #include "chat/dialogs/CFilterWind.h"
 #include "chat/emoticons/CSmileySelector.h"
@@ -54,9 +54,9 @@
 #include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
 #include "video/pictures/CFlagCatalogue.h"
-#include "video/ui/CFlagChooser.h"
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"
+#include "video/ui/CFlagChooser.h"
 
 namespace {
 
