@@ -13,6 +13,7 @@
 #include "participants/IVideoFrameObserver.h"
 #include "tests/participants/Announcements.h"
 #include "tests/participants/FakeRosterContext.h"
+#include "tests/participants/KeptFrames.h"
 #include "video/CVideoCodec.h"
 #include "video/CodecCodes.h"
 #include "video/TamlinColorData.h"
@@ -22,31 +23,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class CKeptFrames : public CVideoCodec {
-public:
-    CKeptFrames(uint32_t code, std::vector<Bytes>& frames) : CVideoCodec(code), fFrames(frames) {}
-    int Decompress(const uint8_t* data, size_t length) override {
-        fFrames.emplace_back(data, data + length);
-        return 0;
-    }
-
-protected:
-    int16_t BeginSelf() override { return 0; }
-
-private:
-    std::vector<Bytes>& fFrames;
-};
-
-class CKeptFramesFactory : public IVideoDecoderFactory {
-public:
-    CVideoCodec* CreateDecoder(uint32_t code) override {
-        codes.push_back(code);
-        return new CKeptFrames(code, frames);
-    }
-    std::vector<uint32_t> codes;
-    std::vector<Bytes> frames;
-};
 
 class CFrameCounter : public IVideoFrameObserver {
 public:
