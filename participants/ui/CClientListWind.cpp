@@ -19,7 +19,7 @@
 #include "participants/ui/CClientListView.h"
 #include "participants/ui/CInfoWindow.h"
 #include "participants/ui/IParticipantWindowSettings.h"
-#include "participants/ui/ParticipantStrings.h"
+#include "participants/ui/OwnVideoNotice.h"
 #include "session/engine/CConference.h"
 
 namespace {
@@ -96,19 +96,7 @@ void CClientListWind::BuildPanes() {
     }
     layout->addWidget(sortBox);
 
-    fNotice = new QWidget;
-    auto* noticeRow = new QHBoxLayout(fNotice);
-    noticeRow->setContentsMargins(0, 0, 0, 0);
-    auto* noticeText = new QLabel(OwnVideoNeededText());
-    SetPaneID(noticeText, FourCC("NOTE"));
-    noticeText->setWordWrap(true);
-    auto* choose = new QPushButton(ChooseSourceText());
-    SetPaneID(choose, FourCC("CHSE"));
-    connect(choose, &QPushButton::clicked, this,
-            [this] { ObeyCommand(kCommandChooseSource, nullptr); });
-    noticeRow->addWidget(noticeText, 1);
-    noticeRow->addWidget(choose);
-    fNotice->setVisible(false);
+    fNotice = MakeOwnVideoNotice(false, [this] { ObeyCommand(kCommandChooseSource, nullptr); });
     layout->addWidget(fNotice);
 
     connect(fView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

@@ -18,8 +18,8 @@
 #include "framework/MacRomanText.h"
 #include "framework/PaneID.h"
 #include "participants/CClient.h"
+#include "participants/ui/OwnVideoNotice.h"
 #include "participants/ui/ParticipantMenu.h"
-#include "participants/ui/ParticipantStrings.h"
 #include "video/ui/CVidPane.h"
 
 CClientWind::CClientWind(CCommander* superCommander, IClientWindHost& host, CClient& client,
@@ -37,19 +37,7 @@ CClientWind::CClientWind(CCommander* superCommander, IClientWindHost& host, CCli
     layout->addWidget(fPane, 1);
 
     // The text has the window's width to itself, the button under it.
-    fNotice = new QWidget;
-    auto* noticeRow = new QVBoxLayout(fNotice);
-    noticeRow->setContentsMargins(4, 0, 4, 0);
-    auto* noticeText = new QLabel(OwnVideoNeededText());
-    SetPaneID(noticeText, FourCC("NOTE"));
-    noticeText->setWordWrap(true);
-    auto* choose = new QPushButton(ChooseSourceText());
-    SetPaneID(choose, FourCC("CHSE"));
-    connect(choose, &QPushButton::clicked, this,
-            [this] { ObeyCommand(kCommandChooseSource, nullptr); });
-    noticeRow->addWidget(noticeText);
-    noticeRow->addWidget(choose, 0, Qt::AlignRight);
-    fNotice->setVisible(false);
+    fNotice = MakeOwnVideoNotice(true, [this] { ObeyCommand(kCommandChooseSource, nullptr); });
     layout->addWidget(fNotice);
 
     auto* statusRow = new QHBoxLayout;
