@@ -24,6 +24,7 @@
 #include "participants/ui/CClientListWind.h"
 #include "participants/ui/CParticipantMenus.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/cli/VideoCompare.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempFolder.h"
 #include "video/CGWorld.h"
@@ -43,21 +44,6 @@ constexpr uint32_t kFramesBeforeCompare = 35;
 // Announcements go out every 3 seconds: a changed viewing wish reaches the sender with our
 // next record, and its next frame then stays home.
 constexpr int kTwoAnnouncementsMs = 6'000;
-
-// Smooth gradients and a few hard edges, as a camera might see.
-void DrawScene(CGWorld& image) {
-    for (int y = 0; y < image.Height(); ++y) {
-        uint32_t* row = image.Row(y);
-        for (int x = 0; x < image.Width(); ++x) {
-            uint32_t red = uint32_t(x * 255 / image.Width());
-            uint32_t green = uint32_t(y * 255 / image.Height());
-            uint32_t blue = 96;
-            if (x > 100 && x < 200 && y > 60 && y < 160)
-                red = green = blue = 230;
-            row[x] = 0xFF000000u | red << 16 | green << 8 | blue;
-        }
-    }
-}
 
 // Peak signal-to-noise ratio of the window's pixels against the picture sent, in dB.
 double Psnr(const CGWorld& sent, const QImage& shown) {
