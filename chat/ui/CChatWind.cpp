@@ -1,4 +1,5 @@
 #include "chat/ui/CChatWind.h"
+#include "chat/ui/PaneSetting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,11 +40,6 @@ constexpr int kDefaultChatMarker = 15;
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 96;
 
-// The settings of the window: property-list key and legacy item.
-struct Setting {
-    const char* key;
-    uint32_t legacy;
-};
 constexpr Setting kChatFontSize{"kChatFontSize", FourCC("CHFS")};
 constexpr Setting kChatFont{"kChatFont", FourCC("CFON")};
 constexpr Setting kSpellingCheck{"kSpellingCheck", FourCC("SPEL")};
@@ -52,12 +48,6 @@ constexpr Setting kTranslateInput{"kTranslateInput", FourCC("TRIN")};
 constexpr Setting kTranslateInputSrc{"kTranslateInputSrc", FourCC("TSRC")};
 constexpr Setting kTranslateInputDst{"kTranslateInputDst", FourCC("TDST")};
 constexpr Setting kEmoticon{"kEmoticon", FourCC("SMIL")};
-
-template <class T>
-T* Pane(T* widget, const char (&id)[5]) {
-    SetPaneID(widget, FourCC(id));
-    return widget;
-}
 
 QLabel* Label(const QString& text, const char (&id)[5]) {
     auto* label = Pane(new QLabel(text), id);

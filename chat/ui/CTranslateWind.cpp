@@ -1,4 +1,5 @@
 #include "chat/ui/CTranslateWind.h"
+#include "chat/ui/PaneSetting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,21 +21,11 @@ constexpr MessageT kMessageTranslate = FourCC("TRAN");
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 96;
 
-struct Setting {
-    const char* key;
-    uint32_t legacy;
-};
 constexpr Setting kEnabled{"kTranslationEnabled", FourCC("TRAN")};
 constexpr Setting kFrom{"kTranslationFrom", FourCC("SRCL")};
 constexpr Setting kTo{"kTranslationTo", FourCC("DSTL")};
 constexpr Setting kFontSize{"kTranslationFontSize", FourCC("TFNS")};
 constexpr Setting kFont{"kTranslationFont", FourCC("TFNT")};
-
-template <class T>
-T* Pane(T* widget, const char (&id)[5]) {
-    SetPaneID(widget, FourCC(id));
-    return widget;
-}
 
 }  // namespace
 
