@@ -1,8 +1,6 @@
 #include "foundation/MacRoman.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -27,17 +25,16 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,  // 0xF8
 };
 
-using ReverseEntry = std::pair<char32_t, uint8_t>;
-
-// Code points of the upper half, sorted for binary search.
-const std::array<ReverseEntry, 128>& ReverseTable() {
-    static const std::array<ReverseEntry, 128> table = [] {
-        std::array<ReverseEntry, 128> entries{};
+// The byte for each code point of the Basic Multilingual Plane, 0 where Mac Roman has none (no
+// upper-half byte is 0): one look-up per character instead of a search.
+const std::array<uint8_t, 0x10000>& ReverseTable() {
+    static std::array<uint8_t, 0x10000> table{};
+    static const bool filled = [] {
         for (size_t index = 0; index < kHighHalf.size(); ++index)
-            entries[index] = {kHighHalf[index], uint8_t(0x80 + index)};
-        std::sort(entries.begin(), entries.end());
-        return entries;
+            table[kHighHalf[index]] = uint8_t(0x80 + index);
+        return true;
     }();
+    (void)filled;
     return table;
 }
 
@@ -111,13 +108,12 @@ bool UnicodeToMacRoman(char32_t codePoint, uint8_t& byte) {
         byte = uint8_t(codePoint);
         return true;
     }
-    const auto& table = ReverseTable();
-    auto found = std::lower_bound(table.begin(), table.end(), ReverseEntry{codePoint, 0});
-    if (found == table.end() || found->first != codePoint) {
+    const uint8_t found = codePoint <= 0xFFFF ? ReverseTable()[codePoint] : 0;
+    if (found == 0) {
         byte = '?';
         return false;
     }
-    byte = found->second;
+    byte = found;
     return true;
 }
 
