@@ -143,6 +143,10 @@ CVideoOverlay::CVideoOverlay(CCommander* superCommander) : CDialogBox(superComma
     BindPopup(fSize, MessageT(kSizePane));
     BindPopup(fCorner, MessageT(kPositionPane));
     BindButton(fChoose, MessageT(kChoosePane));
+    // Keys and code change them as well as clicks: each change rebuilds the overlay.
+    connect(fSize, &QComboBox::currentIndexChanged, this, [this] { BuildOverlay(); });
+    connect(fCorner, &QComboBox::currentIndexChanged, this, [this] { BuildOverlay(); });
+    connect(fTransparency, &QSlider::valueChanged, this, [this] { Compose(); });
     AddListener(this);
     SetSettings(OverlayData_t{});
 }
@@ -177,9 +181,6 @@ OverlayData_t CVideoOverlay::GetSettings() const {
 void CVideoOverlay::ListenToMessage(MessageT message, intptr_t) {
     if (message == MessageT(kChoosePane))
         ChooseFile();
-    else if (message == MessageT(kSizePane) || message == MessageT(kPositionPane) ||
-             message == MessageT(kTransparencyPane))
-        BuildOverlay();
 }
 
 void CVideoOverlay::ChooseFile() {
