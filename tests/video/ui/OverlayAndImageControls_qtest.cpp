@@ -144,6 +144,7 @@ private slots:
         dialog.show();
         fCamera->SetOverlayDialog(&dialog);
         Pane<QPushButton>(&dialog, "CHSE")->click();
+        Pane<QCheckBox>(&dialog, "ENBL")->setChecked(true);
         Pane<QComboBox>(&dialog, "POSN")->setCurrentIndex(position);
         Pane<QComboBox>(&dialog, "SIZE")->setCurrentIndex(size);
         Pane<QSlider>(&dialog, "TRAN")->setValue(weight);
