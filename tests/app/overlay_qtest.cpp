@@ -207,8 +207,8 @@ private slots:
         OverlayData_t older = good;
         older.overlay_file = "/pictures/older.png";
         const std::vector<uint8_t> damaged(74, 0xFF);
-        const std::vector<uint8_t> shortened(OverlayDataBytes(good).begin(),
-                                             OverlayDataBytes(good).end() - 1);
+        std::vector<uint8_t> shortened = OverlayDataBytes(good);
+        shortened.pop_back();
         struct Case {
             const char* name;
             std::vector<uint8_t> plist;   // empty: none
