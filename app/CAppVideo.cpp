@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/OverlayStore.h"
 #include "foundation/MacRoman.h"
 #include "participants/CClientList.h"
 #include "session/OpenContinue.h"
 #include "session/engine/CConference.h"
 #include "session/engine/CConnection.h"
 #include "settings/CPref.h"
+#include "settings/CPreferences.h"
 #include "settings/IPreferences.h"
 #include "video/CImageFile.h"
 #include "video/CPacedSource.h"
@@ -19,6 +21,7 @@
 #include "video/CodecSettings.h"
 #include "video/V4l2Calls.h"
 #include "video/pictures/CQtPictureTools.h"
+#include "video/ui/CImageControl.h"
 
 namespace {
 
@@ -114,6 +117,7 @@ CVideoSource* CAppVideo::MakeSource() {
 
 CVideoSource* CAppVideo::MakeCamera(const Rect& bounds) {
     auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, std::string());
+    camera->SetControlReader(&CImageControl::GetControlValues);
     camera->SetFrameRate(fPreferences.GetMaxFrameRate());
     if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
         return camera;
@@ -153,6 +157,9 @@ int CAppVideo::DoVideoSource() {
         return -1;
     }
     fSource->SetQuality(fQuality);
+    fSource->SetOverlayDialog(fOverlayDialog);
+    if (IsCameraSource())
+        SetupVideoOverlay(false);
     PreferencesChanged();
     fSource->FreezeVideo(fFrozen);
     fSource->Start();
@@ -208,6 +215,30 @@ void CAppVideo::SetImageOptions(const image_options_t& options) {
     if (fOverride == kPatternSource)
         fOverride.clear();
     DoVideoSource();
+}
+
+bool CAppVideo::SetupVideoOverlay(bool interactive) {
+    if (!IsCameraSource())
+        return false;
+    CPreferences legacy;
+    OverlayData_t settings = LoadOverlayData(CPref::Store(), legacy);
+    if (interactive) {
+        if (!fOverlayEditor || !fOverlayEditor(settings))
+            return false;
+        SaveOverlayData(CPref::Store(), legacy, settings);
+    }
+    // The dialog may have run long enough for the camera to be opened again.
+    if (!IsCameraSource())
+        return false;
+    fSource->MakeOverlay(settings.overlay_file, settings.overlay_size, settings.overlay_position);
+    fSource->SetOverlay(settings.overlay_weight, settings.overlay_enabled);
+    return true;
+}
+
+void CAppVideo::SetOverlayDialog(IOverlayPreview* dialog) {
+    fOverlayDialog = dialog;
+    if (fSource)
+        fSource->SetOverlayDialog(dialog);
 }
 
 void CAppVideo::PreferencesChanged() {
@@ -287,6 +318,8 @@ int CAppVideo::SendFrame(const uint8_t* data, uint32_t size, bool key) {
 }
 
 void CAppVideo::LocalPictureReady(const CGWorld& picture, bool preview) {
+    if (preview)
+        CImageControl::SetupFrame(picture);
     for (ILocalPictureView* view : fViews)
         view->LocalPictureReady(picture, preview);
 }

@@ -9,11 +9,13 @@
 #include "foundation/CRefHolder.h"
 #include "video/CImageFile.h"
 #include "video/IVideoSourceHost.h"
+#include "video/OverlayData.h"
 
 class CConference;
 class CConnection;
 class CGWorld;
 class CVideoSource;
+class IOverlayPreview;
 class IV4l2Calls;
 class IPreferences;
 
@@ -85,6 +87,17 @@ public:
     void SessionCreated(CConnection& session);
     void SessionClosing();
 
+    // The stored overlay laid over the camera's pictures; `interactive` lets the user edit it
+    // first (the overlay editor), and OK stores it. False without a camera or on cancel.
+    bool SetupVideoOverlay(bool interactive);
+    // Runs the overlay dialog on the settings; true when the user confirmed.
+    void SetOverlayEditor(std::function<bool(OverlayData_t&)> editor) {
+        fOverlayEditor = std::move(editor);
+    }
+    // The overlay dialog while it is open (null when it closes): every source shows it its
+    // pictures and leaves the overlay off meanwhile.
+    void SetOverlayDialog(IOverlayPreview* dialog);
+
     // The preferences changed: the frame rate, banner and flag follow.
     void PreferencesChanged();
 
@@ -118,4 +131,6 @@ private:
     int fQuality;
     bool fSendVideo = true;
     bool fFrozen = false;
+    std::function<bool(OverlayData_t&)> fOverlayEditor;
+    IOverlayPreview* fOverlayDialog = nullptr;
 };

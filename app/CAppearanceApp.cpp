@@ -60,6 +60,8 @@
 #include "video/pictures/CFlagCatalogue.h"
 #include "video/ui/CColorBalance.h"
 #include "video/ui/CFlagChooser.h"
+#include "video/ui/CImageControl.h"
+#include "video/ui/CVideoOverlay.h"
 #include "video/ui/CVideoWindows.h"
 
 namespace {
@@ -158,6 +160,7 @@ CAppearanceApp::~CAppearanceApp() {
     // The windows observing the conference go first, the chat it feeds last.
     CloseParticipantWindows();
     CAudioWind::CloseAudioWind();  // its station plays through the conference's audio
+    CImageControl::CloseImageControl();
     fMainWind.reset();
     fConference.reset();
     delete fLinkNotice.data();
@@ -182,6 +185,12 @@ void CAppearanceApp::Initialize() {
             fChat->SessionStatus(Utf8ToMacRoman(text));
     });
     video.SetSourceOverride(fOptions.videoSource);
+    video.SetOverlayEditor([this, &video](OverlayData_t& settings) {
+        CCommander* owner = fMainWind ? static_cast<CCommander*>(fMainWind.get()) : this;
+        return CVideoOverlay::SetupVideoOverlay(
+            owner, [&video](IOverlayPreview* dialog) { video.SetOverlayDialog(dialog); },
+            &settings);
+    });
     video.DoVideoSource();
     // Escape, when it hides the program, leaves watchers a still picture rather than a blank.
     SetOwnVideoFreezer([&video] {
@@ -513,6 +522,12 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandShowColorBalance:
             ShowAndSelect(fColorBalance.get());
             return true;
+        case kCommandVideoOverlay:
+            fConference->Video().SetupVideoOverlay(true);
+            return true;
+        case kCommandShowImageControl:
+            CImageControl::ShowImageControl(this);
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -548,9 +563,13 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowAudioWindow:
         case kCommandBringToFront:
         case kCommandShowColorBalance:
+        case kCommandShowImageControl:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;
+            return;
+        case kCommandVideoOverlay:
+            enabled = fConference->Video().IsCameraSource();
             return;
         case kCommandFreezeVideo:
             enabled = fConference->Video().Source() != nullptr;

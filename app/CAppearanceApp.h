@@ -53,6 +53,8 @@ public:
         kCommandOpenDocumentation = 10012,
         kCommandSwitchLayout = 10013,
         kCommandShowColorBalance = 10010,
+        kCommandVideoOverlay = 10014,
+        kCommandShowImageControl = 10015,
     };
 
     // `preferences` is the program's one preference block, loaded by the caller; it outlives

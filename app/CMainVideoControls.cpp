@@ -62,6 +62,9 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     SetPaneID(fPrevious, FourCC("PRSL"));
     fNext = new QPushButton(tr("Ne&xt Slide"));
     SetPaneID(fNext, FourCC("NXSL"));
+    // Every letter is taken in the main window; the Video menu's item has one.
+    fOverlay = new QPushButton(tr("Overlay…"));
+    SetPaneID(fOverlay, FourCC("PinV"));
     fRateLabel = new QLabel(tr("Frame rate:"));
     SetPaneID(fRateLabel, FourCC("VFPL"));
     fRate = MakePlainLabel(FourCC("VFPS"));
@@ -82,6 +85,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     grid->addLayout(sizeRow, row++, 1);
     grid->addWidget(fBrightnessLabel, row, 0);
     grid->addWidget(fBrightness, row++, 1);
+    grid->addWidget(fOverlay, row++, 1);
     grid->addWidget(fRateLabel, row, 0);
     grid->addWidget(fRate, row++, 1);
     auto* slides = new QHBoxLayout;
@@ -114,6 +118,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
         if (CVideoSource* source = fVideo.Source())
             source->SetBrightness(value);
     });
+    connect(fOverlay, &QPushButton::clicked, this, [this] { fVideo.SetupVideoOverlay(true); });
     connect(fPrevious, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(-1); });
     connect(fNext, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(1); });
     connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowFrameRate(); });
@@ -140,6 +145,7 @@ void CMainVideoControls::SourceChanged() {
             fSize->setCurrentIndex(int(i));
     fBrightness->setVisible(camera);
     fBrightnessLabel->setVisible(camera);
+    fOverlay->setVisible(camera);
     if (source && camera)
         source->SetBrightness(fBrightness->value());
     const auto* still = dynamic_cast<const CImageFile*>(source);

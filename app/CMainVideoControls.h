@@ -43,6 +43,7 @@ private:
     QLabel* fBrightnessLabel = nullptr;
     QPushButton* fPrevious = nullptr;
     QPushButton* fNext = nullptr;
+    QPushButton* fOverlay = nullptr;  // the camera's overlay dialog
     QLabel* fRateLabel = nullptr;
     QLabel* fRate = nullptr;
     QTimer fRateTimer;

@@ -77,6 +77,12 @@ int CSeqGrabberQT7::PauseSelf(bool pause) {
 }
 
 void CSeqGrabberQT7::SpendTimeSelf() {
+    if (fControlReader) {
+        double zoom = 1.0;
+        int pan = 0, tilt = 0;
+        fControlReader(zoom, pan, tilt);
+        SetControlValues(zoom, pan, tilt);
+    }
     CV4l2Capture::frame_t frame;
     const CV4l2Capture::EPoll polled = fCapture.Poll(frame);
     const uint32_t now = TickCount();

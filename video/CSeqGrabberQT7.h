@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "video/CV4l2Capture.h"
@@ -30,6 +31,11 @@ public:
     const CV4l2Capture& Capture() const { return fCapture; }
     // The image-control window's values: zoom 1 to 4, pan and tilt −100 to 100.
     void SetControlValues(double zoom, int pan, int tilt);
+    // Where the source reads those values before each turn (the image-control window).
+    using ControlReader = std::function<void(double& zoom, int& pan, int& tilt)>;
+    void SetControlReader(ControlReader reader) { fControlReader = std::move(reader); }
+    // The part of the camera's frame the picture shows (valid once a frame was taken).
+    Rect GetSourceRect() const { return fSourceRect; }
     int GetFramesTaken() const { return fFramesTaken; }
 
     int SetVideoSettings() { return 0; }  // the camera keeps no settings of its own
@@ -53,6 +59,7 @@ private:
     double fZoom = 1.0;
     int fPan = 0;
     int fTilt = 0;
+    ControlReader fControlReader;
     Rect fSourceRect;
     bool fSourceRectValid = false;
     SwsContext* fScaler = nullptr;

@@ -6,8 +6,10 @@
 #include "foundation/Bundle.h"
 #include "foundation/CClock.h"
 #include "foundation/CRate.h"
+#include "video/IOverlayPreview.h"
 #include "video/IPictureTools.h"
 #include "video/IVideoSourceHost.h"
+#include "video/OverlayData.h"
 
 namespace {
 
@@ -41,25 +43,6 @@ Rect CVideoSource::FourByThreeArea(const Rect& bounds) {
     const int height = 120 * width / 160;
     const int top = (bounds.top + bounds.bottom) / 2 - height / 2;
     return MakeRect(top, bounds.left, top + height, bounds.right);
-}
-
-Point CVideoSource::OverlayPosition(int code, const Rect& overlay, const Rect& picture) {
-    const int ow = overlay.Width();
-    const int oh = overlay.Height();
-    const int w = picture.Width();
-    const int h = picture.Height();
-    switch (code) {
-        case 2:
-            return Point{0, int16_t(w - ow)};
-        case 3:
-            return Point{int16_t(h - oh), 0};
-        case 4:
-            return Point{int16_t(h - oh), int16_t(w - ow)};
-        case 5:
-            return Point{int16_t((h - oh) / 2), int16_t((w - ow) / 2)};
-        default:
-            return Point{0, 0};
-    }
 }
 
 int CVideoSource::Initialise(const Rect& bounds, double scale, uint32_t codecType, int quality) {
@@ -148,8 +131,7 @@ void CVideoSource::SetOverlay(uint32_t weight, bool enabled) {
 int CVideoSource::MakeOverlay(const std::string& file, int sizeStep, int positionCode) {
     fOverlay.Reset();
     fOverlaySizeStep = sizeStep;
-    const int shift = std::max(0, sizeStep - 1);
-    const Rect area = MakeRect(0, 0, Height() >> shift, Width() >> shift);
+    const Rect area = SetOverlayRect(sizeStep, MakeRect(0, 0, Height(), Width()));
     if (file.empty() || area.Width() <= 0 || area.Height() <= 0)
         return -1;
     // A new picture starts in the key colour, so what the file leaves uncovered stays clear.
@@ -157,7 +139,7 @@ int CVideoSource::MakeOverlay(const std::string& file, int sizeStep, int positio
     if (!fTools.DrawImageFile(file, *overlay, true))
         return -1;
     fOverlay = std::move(overlay);
-    fOverlayPosition = OverlayPosition(positionCode, area, Bounds());
+    fOverlayPosition = GetOverlayPosition(positionCode, area, Bounds());
     return 0;
 }
 
@@ -229,6 +211,8 @@ void CVideoSource::HandleCurrentFrame() {
         CGWorld::SetBrightness(fBrightness);
     if (fHost.HasSession() && CompressAndSend() < 0)
         return;
+    if (fOverlayDialog)
+        fOverlayDialog->DrawFrame(*this);
     fHost.LocalPictureReady(*this, fLocalPreview);
     if (fLocalPreview)
         ++fFrameCount;
@@ -289,7 +273,7 @@ void CVideoSource::DrawCountryFlag() {
 }
 
 void CVideoSource::DrawOverlay() {
-    if (!fOverlayEnabled || fOverlayDialogOpen || !fOverlay)
+    if (!fOverlayEnabled || fOverlayDialog || !fOverlay)
         return;
     DrawTransparent(*fOverlay, fOverlayPosition, fOverlayWeight);
     // An overlay over the whole picture would hide the watermark.

@@ -10,6 +10,7 @@
 #include "video/CImageCompression.h"
 
 class CRate;
+class IOverlayPreview;
 class IPictureTools;
 class IVideoSourceHost;
 
@@ -46,9 +47,6 @@ public:
     static Rect PictureBounds(int paneWidth, int paneHeight, double scale);
     // The 4:3 band of `bounds` every decoration keeps to: the full width, centred vertically.
     static Rect FourByThreeArea(const Rect& bounds);
-    // Where an overlay of `overlay` goes in a picture of `picture` for a position code
-    // (2 top right, 3 bottom left, 4 bottom right, 5 centred, else top left).
-    static Point OverlayPosition(int code, const Rect& overlay, const Rect& picture);
 
     // Builds the picture of `bounds`, the watermark and the compressor for `codecType` at
     // `quality`; `scale` sizes the banner text. The concrete source's answer.
@@ -85,8 +83,11 @@ public:
     // The overlay picture from `file`: the picture's size halved `sizeStep` − 1 times, at
     // the place `positionCode` names. -1 when the file cannot be drawn.
     int MakeOverlay(const std::string& file, int sizeStep, int positionCode);
-    // While the overlay dialog is open it shows the pictures and the overlay is not drawn.
-    void SetOverlayDialogOpen(bool open) { fOverlayDialogOpen = open; }
+    // While the overlay dialog is open (not null, kept by the caller until it is taken back
+    // with null) it is shown every picture and the overlay is not drawn.
+    void SetOverlayDialog(IOverlayPreview* dialog) { fOverlayDialog = dialog; }
+    bool HasOverlay() const { return static_cast<bool>(fOverlay); }
+    bool IsOverlayEnabled() const { return fOverlayEnabled; }
 
     // Starts (on) or ends (off) the compressor; frames leave only while it runs, and
     // IsCompressing says whether it does.
@@ -173,7 +174,7 @@ private:
     bool fOverlayEnabled = false;
     Point fOverlayPosition;
     int fOverlaySizeStep = 0;
-    bool fOverlayDialogOpen = false;
+    IOverlayPreview* fOverlayDialog = nullptr;
 
     // Set by SendFrame while the compressor's frame reaches the session.
     bool fSessionAnswered = false;

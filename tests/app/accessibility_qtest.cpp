@@ -57,6 +57,8 @@
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"
 #include "video/ui/CFlagChooser.h"
+#include "video/ui/CImageControl.h"
+#include "video/ui/CVideoOverlay.h"
 
 namespace {
 
@@ -148,6 +150,13 @@ opened_t FlagChooser(TestApp& app) {
     return Dialog(CFlagChooser::kDialogID)(app);
 }
 
+// Dialog 166, as the overlay button opens it.
+opened_t VideoOverlay(TestApp& app) {
+    if (!CWindowRegistry::Resources().HasDialog(CVideoOverlay::kDialogID))
+        CVideoOverlay::Register(CWindowRegistry::Resources());
+    return Dialog(CVideoOverlay::kDialogID)(app);
+}
+
 // A participant's video window, with the notice and its button that our own video is needed.
 opened_t OpenParticipantVideo(TestApp& app) {
     struct host_t : IClientWindHost {
@@ -231,6 +240,9 @@ std::vector<window_case_t> Windows() {
                     d->SetWarning({kAudioCodecUlaw, 64, 30});
                 }))},
         {"G.723.1 options", Dialog(CAudioWind::kG723OptionsDialogID)},
+        {"video overlay", VideoOverlay},
+        {"image controls",
+         [](TestApp& app) { return Shown(CImageControl::MakeImageControl(&app)); }},
     };
 }
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "foundation/CRefHolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/video/FakeV4l2Device.h"
 #include "tests/video/VideoSourceTestSupport.h"
+#include "tests/video/VideoTestSupport.h"
 #include "video/CSeqGrabberQT7.h"
 #include "video/CameraMode.h"
 #include "video/CodecCodes.h"
+#include "video/IOverlayPreview.h"
+#include "video/OverlayData.h"
 
 namespace {
 
@@ -200,6 +204,93 @@ TEST_F(CameraTest, CameraThatVanishesIsHungAtOnce) {
     Run(0.1);
     EXPECT_TRUE(fSource->IsCameraHung());
     EXPECT_EQ(fHost.frameSizes.size(), sent);
+}
+
+bool IsBlue(uint32_t pixel) {
+    return (pixel & 0xFF) > 200 && ((pixel >> 16) & 0xFF) < 60;
+}
+bool IsRed(uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) > 200 && (pixel & 0xFF) < 60;
+}
+
+TEST_F(CameraTest, ImageControlValuesMoveTheCrop) {
+    fDevice.blueLeftHalf = true;
+    double zoom = 0;  // no image-control window yet
+    int pan = 0, tilt = 0;
+    ASSERT_EQ(Make(), 0);
+    fSource->SetControlReader([&](double& z, int& p, int& t) {
+        z = zoom;
+        p = pan;
+        t = tilt;
+    });
+    // A 320 × 240 camera into a 176 × 144 picture: the widest 11:9 part, centred, on an even
+    // column.
+    Run(0.5);
+    EXPECT_EQ(fSource->GetSourceRect(), MakeRect(0, 12, 240, 306));
+    EXPECT_TRUE(IsBlue(fHost.lastCornerPixel));
+    struct Case {
+        double zoom;
+        int pan;
+        int tilt;
+        Rect rect;
+        bool blueCorner;
+    } cases[] = {
+        {2, -100, 0, MakeRect(60, 0, 180, 146), true},     // the left edge: all blue
+        {2, 100, 0, MakeRect(60, 174, 180, 320), false},   // the right edge: all red
+        {2, 100, 100, MakeRect(0, 174, 120, 320), false},  // and the top
+        {2, 100, -100, MakeRect(120, 174, 240, 320), false},
+        {1, 100, 100, MakeRect(0, 12, 240, 306), true},  // no zoom: pan and tilt do nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.pan << " " << c.tilt);
+        zoom = c.zoom;
+        pan = c.pan;
+        tilt = c.tilt;
+        Run(0.5);
+        EXPECT_EQ(fSource->GetSourceRect(), c.rect);
+        EXPECT_EQ(IsBlue(fHost.lastCornerPixel), c.blueCorner);
+        EXPECT_EQ(IsRed(fHost.lastCornerPixel), !c.blueCorner);
+    }
+}
+
+class RecordingPreview : public IOverlayPreview {
+public:
+    int frames = 0;
+    uint32_t corner = 0;
+    void DrawFrame(const CGWorld& picture) override {
+        ++frames;
+        corner = picture.Row(0)[0];
+    }
+};
+
+TEST_F(CameraTest, OverlayIsLaidOverThePicturesUnlessTheDialogShowsThem) {
+    TempFolder folder;
+    const std::string logo = folder.File("logo.png");
+    videotest::WriteFile(logo, {1});
+    fTools.colours = {{"logo.png", 0xFFFFFFFFu}};
+    ASSERT_EQ(Make(), 0);
+    ASSERT_EQ(fSource->MakeOverlay(logo, 3, OverlayData_t::kTopLeft), 0);
+    fSource->SetOverlay(0, true);
+    Run(0.5);
+    EXPECT_EQ(fHost.lastCornerPixel & 0xFFFFFF, 0xFFFFFFu);  // weight 0: the overlay alone
+
+    RecordingPreview dialog;
+    fSource->SetOverlayDialog(&dialog);
+    Run(0.5);
+    EXPECT_GT(dialog.frames, 0);
+    EXPECT_TRUE(IsRed(dialog.corner));  // the dialog gets the bare picture
+    EXPECT_TRUE(IsRed(fHost.lastCornerPixel));
+
+    fSource->SetOverlayDialog(nullptr);
+    const int shown = dialog.frames;
+    Run(0.5);
+    EXPECT_EQ(dialog.frames, shown);
+    EXPECT_EQ(fHost.lastCornerPixel & 0xFFFFFF, 0xFFFFFFu);
+
+    // A file that cannot be read lays nothing over the picture.
+    EXPECT_NE(fSource->MakeOverlay(folder.File("damaged.png"), 3, 1), 0);
+    Run(0.5);
+    EXPECT_TRUE(IsRed(fHost.lastCornerPixel));
 }
 
 }  // namespace

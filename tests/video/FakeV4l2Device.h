@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -35,6 +36,8 @@ public:
     int closes = 0;
     // The colour of the frames, as YUYV components (red by default).
     uint8_t y = 81, u = 90, v = 240;
+    // The left half of each frame blue instead, so crops show which part was taken.
+    bool blueLeftHalf = false;
 
     // One frame taken at `micros`; it waits for Poll/DQBUF.
     void Deliver(int64_t micros) { fPending.push_back(micros); }
@@ -179,11 +182,13 @@ private:
         return nullptr;
     }
     void Fill(std::vector<uint8_t>& frame) const {
+        const size_t rowBytes = std::max<size_t>(1, requested.width * 2);
         for (size_t i = 0; i + 3 < frame.size(); i += 4) {
-            frame[i] = y;
-            frame[i + 1] = u;
-            frame[i + 2] = y;
-            frame[i + 3] = v;
+            const bool blue = blueLeftHalf && i % rowBytes < rowBytes / 2;
+            frame[i] = blue ? 41 : y;
+            frame[i + 1] = blue ? 240 : u;
+            frame[i + 2] = blue ? 41 : y;
+            frame[i + 3] = blue ? 110 : v;
         }
     }
 

@@ -203,7 +203,7 @@ TEST_F(VideoSourceTest, CountryFlagIsBlendedIntoTheTopLeftOfTheBand) {
     EXPECT_GT((with >> 8) & 0xFF, (without >> 8) & 0xFF);
 }
 
-TEST(VideoSourceGeometry, PictureSizesBandsAndOverlayPlaces) {
+TEST(VideoSourceGeometry, PictureSizesAndBands) {
     struct Size {
         int pane[2];
         double scale;
@@ -221,20 +221,6 @@ TEST(VideoSourceGeometry, PictureSizesBandsAndOverlayPlaces) {
     }
     EXPECT_EQ(CVideoSource::FourByThreeArea(MakeRect(0, 0, 240, 320)), MakeRect(0, 0, 240, 320));
     EXPECT_EQ(CVideoSource::FourByThreeArea(MakeRect(0, 0, 288, 352)), MakeRect(12, 0, 276, 352));
-
-    const Rect picture = MakeRect(0, 0, 240, 320);
-    const Rect overlay = MakeRect(0, 0, 60, 80);
-    struct Place {
-        int code;
-        int h;
-        int v;
-    } places[] = {{1, 0, 0}, {2, 240, 0}, {3, 0, 180}, {4, 240, 180}, {5, 120, 90}, {9, 0, 0}};
-    for (const Place& p : places) {
-        SCOPED_TRACE(p.code);
-        const Point at = CVideoSource::OverlayPosition(p.code, overlay, picture);
-        EXPECT_EQ(at.h, p.h);
-        EXPECT_EQ(at.v, p.v);
-    }
 }
 
 }  // namespace
