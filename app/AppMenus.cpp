@@ -82,7 +82,8 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
         AddMenu(bar, QMenuBar::tr("&Video"), 133,
                 {{"&Show All Video", 10002, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
                  {"&Hide All Video", 10003, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
-                 {"Colour &Balance…", 10010}});
+                 {"Colour &Balance…", 10010},
+                 {"&Your Video", 10005}});
     bar->removeAction(video->menuAction());
     video->setParent(menus[1], video->windowFlags());
     menus[1]->insertMenu(menus[1]->actions().value(3), video);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/VideoSettingsStore.h"
 #include "foundation/MacRoman.h"
 #include "participants/CClientList.h"
 #include "session/OpenContinue.h"
@@ -56,6 +57,7 @@ CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
     : fCore(core),
       fPreferences(preferences),
       fCameraCalls(&SystemV4l2Calls()),
+      fBackground(video_settings::LoadBackground().value_or(RGBColor{})),
       fKind(StoredKind()),
       fCodecType(StoredCodecType()),
       fQuality(Menu2Quality(StoredQualityItem())) {}
@@ -97,10 +99,13 @@ CVideoSource* CAppVideo::MakeSource() {
         source->RefDel();
         return nullptr;
     }
+    source->SetBackground(fBackground);
     image_options_t options = fImageOptions.value_or(image_options_t{});
     std::error_code error;
     if (fImageOptions) {
         // Chosen in this run: it stands.
+    } else if (fOverride.empty()) {
+        options = video_settings::LoadImageSettings().value_or(image_options_t{});
     } else if (!fOverride.empty() && std::filesystem::is_directory(fOverride, error)) {
         options.selector = image_options_t::kFolder;
         options.folder = fOverride;
@@ -192,6 +197,13 @@ void CAppVideo::SendVideo(bool send) {
         session->SetSendMode(fSendVideo ? kSendModeVideo : 0);
 }
 
+bool CAppVideo::IsSendingNow() const {
+    CConnection* session = fCore.Session();
+    return fSendVideo && fSource && !fSource->IsStopped() && !fSource->IsPaused() &&
+           fSource->IsCompressing() && session && fCore.IsConnected() &&
+           session->Roster().CountViewers() > 0;
+}
+
 void CAppVideo::FreezeVideo(bool freeze) {
     fFrozen = freeze;
     if (fSource)
@@ -207,6 +219,26 @@ void CAppVideo::SetImageOptions(const image_options_t& options) {
     fImageOptions = options;
     if (fOverride == kPatternSource)
         fOverride.clear();
+    DoVideoSource();
+}
+
+void CAppVideo::ChangeImageSettings(const image_options_t& options, RGBColor background) {
+    video_settings::StoreImageSettings(options);
+    video_settings::StoreBackground(background);
+    fBackground = background;
+    SetImageOptions(options);
+}
+
+image_options_t CAppVideo::GetImageOptions() const {
+    if (const auto* still = dynamic_cast<const CImageFile*>(fSource.Get()))
+        return still->GetVideoSettings();
+    return fImageOptions ? *fImageOptions
+                         : video_settings::LoadImageSettings().value_or(image_options_t{});
+}
+
+void CAppVideo::DeleteVideoPrefs() {
+    video_settings::DeleteImageSettings();
+    fImageOptions.reset();
     DoVideoSource();
 }
 
@@ -286,7 +318,7 @@ int CAppVideo::SendFrame(const uint8_t* data, uint32_t size, bool key) {
     return session && fSendVideo ? session->SendFrame(data, size, key) : 0;
 }
 
-void CAppVideo::LocalPictureReady(const CGWorld& picture, bool preview) {
+void CAppVideo::LocalPictureReady(CGWorld& picture, bool preview) {
     for (ILocalPictureView* view : fViews)
         view->LocalPictureReady(picture, preview);
 }

@@ -60,6 +60,7 @@
 #include "video/pictures/CFlagCatalogue.h"
 #include "video/ui/CColorBalance.h"
 #include "video/ui/CFlagChooser.h"
+#include "video/ui/CLocalVidWind.h"
 #include "video/ui/CVideoWindows.h"
 
 namespace {
@@ -198,7 +199,9 @@ void CAppearanceApp::Initialize() {
 
     const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
-    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
+    auto* videoControls = new CMainVideoControls(fConference->Video());
+    videoControls->SetCommander(fMainWind.get());
+    fMainWind->SetVideoControls(videoControls);
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
@@ -363,6 +366,18 @@ void CAppearanceApp::MakeVideoWindows() {
     fConference->Core().AddRosterObserver(fVideoMenus.get());
 }
 
+CLocalVidWind* CAppearanceApp::MakeLocalVidWind() {
+    if (fLocalVidWind || !fVideoWindows)
+        return fLocalVidWind.get();
+    int width = 0, height = 0;
+    fPreferences.GetVideoSize(&width, &height);
+    fLocalVidWind = std::make_unique<CLocalVidWind>(this, fConference->Video(),
+                                                    fVideoWindows->Locator(), QSize(width, height));
+    SetWindowID(fLocalVidWind.get(), CLocalVidWind::kWindowID);
+    GetKeyCommands().Watch(fLocalVidWind.get());
+    return fLocalVidWind.get();
+}
+
 void CAppearanceApp::CloseVideoWindows() {
     if (fVideoMenus) {
         fConference->Core().RemoveObserver(fVideoMenus.get());
@@ -371,6 +386,7 @@ void CAppearanceApp::CloseVideoWindows() {
     }
     if (fClientListWind)
         fClientListWind->SetVideo(nullptr);
+    fLocalVidWind.reset();
     fVideoWindows.reset();
     if (fColorBalance) {
         SaveWindowPosition(fColorBalance.get(), CColorBalance::kWindowID);
@@ -513,6 +529,10 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandShowColorBalance:
             ShowAndSelect(fColorBalance.get());
             return true;
+        case kCommandShowLocalVideo:
+            if (CLocalVidWind* window = MakeLocalVidWind())
+                window->ShowLocal();
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -548,6 +568,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandShowAudioWindow:
         case kCommandBringToFront:
         case kCommandShowColorBalance:
+        case kCommandShowLocalVideo:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;

@@ -8,11 +8,16 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "app/AppStrings.h"
+#include "foundation/CUsage.h"
+#include "foundation/ResourceStrings.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "video/CImageFile.h"
 #include "video/CVideoSource.h"
 #include "video/CodecCodes.h"
+#include "video/ui/CChooseImage.h"
+#include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CLocalVideoPane.h"
 
 namespace {
@@ -62,10 +67,17 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     SetPaneID(fPrevious, FourCC("PRSL"));
     fNext = new QPushButton(tr("Ne&xt Slide"));
     SetPaneID(fNext, FourCC("NXSL"));
+    fSettings = new QPushButton(tr("Source Se&ttings…"));
+    SetPaneID(fSettings, FourCC("VSET"));
     fRateLabel = new QLabel(tr("Frame rate:"));
     SetPaneID(fRateLabel, FourCC("VFPL"));
     fRate = MakePlainLabel(FourCC("VFPS"));
     fRate->setAccessibleName(tr("Frame rate"));
+    fSending = MakePlainLabel(FourCC("VSND"));
+    fSending->setAccessibleName(tr("Sending"));
+    fLoad = MakePlainLabel(FourCC("UPCP"));
+    fLoad->setAccessibleName(tr("Processor load in percent"));
+    fUsage = CRefHolder<CUsage>::Adopt(new CUsage);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -84,6 +96,11 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     grid->addWidget(fBrightness, row++, 1);
     grid->addWidget(fRateLabel, row, 0);
     grid->addWidget(fRate, row++, 1);
+    grid->addWidget(new QLabel(tr("Sending:")), row, 0);
+    grid->addWidget(fSending, row++, 1);
+    grid->addWidget(new QLabel(tr("Processor load (%):")), row, 0);
+    grid->addWidget(fLoad, row++, 1);
+    grid->addWidget(fSettings, row++, 1);
     auto* slides = new QHBoxLayout;
     slides->addWidget(fPrevious);
     slides->addWidget(fNext);
@@ -116,7 +133,8 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     });
     connect(fPrevious, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(-1); });
     connect(fNext, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(1); });
-    connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowFrameRate(); });
+    connect(fSettings, &QPushButton::clicked, this, [this] { DoDriverSettings(); });
+    connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowVideoFrameRate(); });
     fRateTimer.start(1000);
 
     fVideo.AddView(this);
@@ -150,16 +168,57 @@ void CMainVideoControls::SourceChanged() {
     fSizeText->setText(source ? QStringLiteral(" %1 x %2").arg(bounds.Width()).arg(bounds.Height())
                               : QString());
     fDescription->setText(source ? QString::fromStdString(source->GetVidDescription()) : QString());
-    ShowFrameRate();
+    ShowVideoFrameRate();
 }
 
-void CMainVideoControls::ShowFrameRate() {
+void CMainVideoControls::ShowVideoFrameRate() {
     const CVideoSource* source = fVideo.Source();
     fRate->setText(source ? QStringLiteral("%1 fps").arg(source->GetFrameRate(), 0, 'f', 1)
                           : tr("none"));
+    fLoad->setText(QString::asprintf(" %.2f", fUsage->GetUtilisation() * 100));
+    // Only while frames go out: the meters fade slowly, and a stale rate would mislead.
+    if (!source || !fVideo.IsSendingNow()) {
+        fSending->clear();
+        return;
+    }
+    fSending->setText(tr("%1 kbit/s, %2 fps, %3% of the time compressing")
+                          .arg(source->GetDataRate() * 8 / 1000, 0, 'f', 1)
+                          .arg(source->GetSentFrameRate(), 0, 'f', 1)
+                          .arg(source->GetProcessingShare() * 100, 0, 'f', 1));
 }
 
-void CMainVideoControls::LocalPictureReady(const CGWorld& picture, bool preview) {
+void CMainVideoControls::DoDriverSettings() {
+    bool defaults = false;
+    const QString title =
+        QString::fromStdString(getrestring(CAppStrings::kList, CAppStrings::kSourceSettingsTitle));
+    if (!CDriverSettingsDialog::Run(fCommander, title, &defaults))
+        return;
+    fBrightness->setValue(0);
+    if (defaults) {
+        fVideo.DeleteVideoPrefs();
+        SourceChanged();
+        return;
+    }
+    DoVideoSettings();
+}
+
+void CMainVideoControls::DoVideoSettings() {
+    // The camera keeps no settings of its own: only the still picture has a dialog.
+    if (!dynamic_cast<const CImageFile*>(fVideo.Source()))
+        return;
+    // Viewers keep the picture they have while the user chooses.
+    const bool wasFrozen = fVideo.IsFrozen();
+    if (!wasFrozen)
+        fVideo.FreezeVideo(true);
+    image_options_t options = fVideo.GetImageOptions();
+    RGBColor background = fVideo.GetBackground();
+    if (CChooseImage::Choose(fCommander, &options, &background))
+        fVideo.ChangeImageSettings(options, background);
+    fVideo.FreezeVideo(wasFrozen);
+    SourceChanged();
+}
+
+void CMainVideoControls::LocalPictureReady(CGWorld& picture, bool preview) {
     if (preview && isVisible())
         fPane->ShowPicture(picture);
 }
