@@ -22,7 +22,8 @@ void PutPath(uint8_t* field, const std::string& path) {
 }
 
 std::string GetPath(const uint8_t* field) {
-    const auto* end = std::find(field, field + kPathField, uint8_t(0));
+    // The last byte is the NUL a field always ends with, whatever a damaged block holds there.
+    const auto* end = std::find(field, field + kPathField - 1, uint8_t(0));
     return std::string(reinterpret_cast<const char*>(field), size_t(end - field));
 }
 
