@@ -67,7 +67,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     SetPaneID(fPrevious, FourCC("PRSL"));
     fNext = new QPushButton(tr("Ne&xt Slide"));
     SetPaneID(fNext, FourCC("NXSL"));
-    fSettings = new QPushButton(tr("Source Se&ttings…"));
+    fSettings = new QPushButton(tr("Source Settings…"));
     SetPaneID(fSettings, FourCC("VSET"));
     fRateLabel = new QLabel(tr("Frame rate:"));
     SetPaneID(fRateLabel, FourCC("VFPL"));

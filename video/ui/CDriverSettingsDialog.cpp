@@ -34,6 +34,7 @@ bool CDriverSettingsDialog::Run(CCommander* superCommander, const QString& title
 
 CDriverSettingsDialog::CDriverSettingsDialog(CCommander* superCommander)
     : CDialogBox(superCommander) {
+    setWindowTitle(tr("Settings"));  // the caller names what they are for
     fText = new QLabel(tr("OK opens the settings. To forget the stored settings and go back to "
                           "how they were at first, tick the box."),
                        this);
