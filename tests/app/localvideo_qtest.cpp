@@ -78,6 +78,7 @@ class LocalVideoTest : public QObject {
 private slots:
     void initTestCase() {
         CAppStrings::Install();
+        CPref::Write("kUsePlist", true);  // the block is read from the property list
         CPref::Write("kMaxFrameRate", 10);
         LoadPreferences(fPreferences);
     }
@@ -248,6 +249,8 @@ private slots:
         QVERIFY(!sending->text().startsWith("0.0 "));
         QTRY_VERIFY_WITH_TIMEOUT(load->text().toDouble() > 0, kEventMs);
         if (const QByteArray dir = qgetenv("ZORVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            // Beside the main window, where a bare X server without a window manager shows it.
+            app.MakeLocalVidWind()->move(main->frameGeometry().right() + 20, main->y());
             QTest::qWait(1500);
             QProcess::execute("import", {"-window", "root",
                                          QString::fromUtf8(dir) + "/local-video-and-rates.png"});
