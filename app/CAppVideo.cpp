@@ -57,6 +57,7 @@ CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
     : fCore(core),
       fPreferences(preferences),
       fCameraCalls(&SystemV4l2Calls()),
+      fCameraName(video_settings::LoadCameraSettings()),
       fBackground(video_settings::LoadBackground().value_or(RGBColor{})),
       fKind(StoredKind()),
       fCodecType(StoredCodecType()),
@@ -118,13 +119,20 @@ CVideoSource* CAppVideo::MakeSource() {
 }
 
 CVideoSource* CAppVideo::MakeCamera(const Rect& bounds) {
-    auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, std::string());
-    camera->SetFrameRate(fPreferences.GetMaxFrameRate());
-    if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
-        return camera;
-    const std::string problem = camera->GetError();
-    camera->Cleanup();
-    camera->RefDel();
+    // The chosen camera, else (unplugged, say) the first one there is.
+    std::string problem;
+    for (const std::string& name : {fCameraName, std::string()}) {
+        auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, name);
+        camera->SetFrameRate(fPreferences.GetMaxFrameRate());
+        if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
+            return camera;
+        if (problem.empty())
+            problem = camera->GetError();
+        camera->Cleanup();
+        camera->RefDel();
+        if (name.empty())
+            break;
+    }
     // Told once a run for the same problem: without a camera the still picture goes out.
     if (problem != fCameraProblemTold) {
         fCameraProblemTold = problem;
@@ -237,8 +245,23 @@ image_options_t CAppVideo::GetImageOptions() const {
 }
 
 void CAppVideo::DeleteVideoPrefs() {
-    video_settings::DeleteImageSettings();
-    fImageOptions.reset();
+    if (IsCameraSource()) {
+        video_settings::DeleteCameraSettings();
+        fCameraName.clear();
+    } else {
+        video_settings::DeleteImageSettings();
+        fImageOptions.reset();
+    }
+    DoVideoSource();
+}
+
+std::vector<std::string> CAppVideo::ListCameras() const {
+    return CV4l2Capture::ListCameras(*fCameraCalls);
+}
+
+void CAppVideo::ChangeCameraSettings(const std::string& cameraName) {
+    video_settings::StoreCameraSettings(cameraName);
+    fCameraName = cameraName;
     DoVideoSource();
 }
 

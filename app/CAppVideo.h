@@ -82,8 +82,14 @@ public:
     // What the still picture shows now (the stored choice before the source is made).
     image_options_t GetImageOptions() const;
     RGBColor GetBackground() const { return fBackground; }
-    // The stored source settings are forgotten and the source made again with the defaults.
+    // The stored settings of the source in use are forgotten and the source made again with
+    // the defaults.
     void DeleteVideoPrefs();
+    // The cameras there are now, and the one chosen (empty: the first one found); a change is
+    // kept for the next start and the source made again.
+    std::vector<std::string> ListCameras() const;
+    const std::string& GetCameraName() const { return fCameraName; }
+    void ChangeCameraSettings(const std::string& cameraName);
 
     // The conference's session is made (before it starts) and about to close.
     void SessionCreated(CConnection& session);
@@ -114,6 +120,7 @@ private:
     std::function<void(const std::string&)> fNotice;
     std::vector<ILocalPictureView*> fViews;
     IV4l2Calls* fCameraCalls;
+    std::string fCameraName;
     RGBColor fBackground;
     EKind fKind;
     std::string fCameraProblemTold;  // the last camera problem the user was told, this run

@@ -16,6 +16,7 @@
 #include "video/CImageFile.h"
 #include "video/CVideoSource.h"
 #include "video/CodecCodes.h"
+#include "video/ui/CCameraChooser.h"
 #include "video/ui/CChooseImage.h"
 #include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CLocalVideoPane.h"
@@ -203,7 +204,13 @@ void CMainVideoControls::DoDriverSettings() {
 }
 
 void CMainVideoControls::DoVideoSettings() {
-    // The camera keeps no settings of its own: only the still picture has a dialog.
+    if (fVideo.IsCameraSource()) {
+        std::string camera = fVideo.GetCameraName();
+        if (CCameraChooser::Choose(fCommander, fVideo.ListCameras(), &camera))
+            fVideo.ChangeCameraSettings(camera);
+        SourceChanged();
+        return;
+    }
     if (!dynamic_cast<const CImageFile*>(fVideo.Source()))
         return;
     // Viewers keep the picture they have while the user chooses.

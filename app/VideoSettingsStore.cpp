@@ -1,5 +1,6 @@
 #include "app/VideoSettingsStore.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ constexpr const char* kBackgroundKey = "kBGColour";
 constexpr const char* kImageFileKey = "kImageSettingsFile";
 constexpr const char* kImageFolderKey = "kImageSettingsFolder";
 constexpr uint32_t kLegacyImageHandle = PrefCode("IMGS");
+constexpr const char* kCameraSettingsKey = "kVidSettings";
+constexpr uint32_t kLegacyCameraHandle = PrefCode("VIDS");
+// A camera's name is a V4L2 card name: 32 bytes at most.
+constexpr size_t kLongestCameraName = 32;
 constexpr uint32_t kLegacyBackground = PrefCode("BCLR");
 
 std::string ReadWholePath(const char* key) {
@@ -90,6 +95,34 @@ void DeleteImageSettings() {
     CPref::Delete(kImageFolderKey);
     CPreferences legacy;
     legacy.DeleteHandle(kLegacyImageHandle);
+    CPref::Sync();
+}
+
+std::string LoadCameraSettings() {
+    std::vector<uint8_t> block;
+    if (CPref::Read(kCameraSettingsKey, &block) != 0) {
+        CPreferences legacy;
+        if (legacy.GetHandle(kLegacyCameraHandle, &block) != 0)
+            return {};
+    }
+    // Whatever else is there is not a camera's name: the first camera then.
+    if (block.size() > kLongestCameraName)
+        return {};
+    return std::string(block.begin(), std::find(block.begin(), block.end(), uint8_t(0)));
+}
+
+void StoreCameraSettings(const std::string& cameraName) {
+    const std::vector<uint8_t> block(cameraName.begin(), cameraName.end());
+    CPref::Write(kCameraSettingsKey, block);
+    CPreferences legacy;
+    legacy.SaveHandle(kLegacyCameraHandle, block);
+    CPref::Sync();
+}
+
+void DeleteCameraSettings() {
+    CPref::Delete(kCameraSettingsKey);
+    CPreferences legacy;
+    legacy.DeleteHandle(kLegacyCameraHandle);
     CPref::Sync();
 }
 

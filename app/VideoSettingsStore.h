@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "video/CGWorld.h"
 #include "video/CImageFile.h"
@@ -16,5 +17,9 @@ std::optional<RGBColor> LoadBackground();
 void StoreBackground(RGBColor colour);
 // The still-picture choice is forgotten: the built-in picture again.
 void DeleteImageSettings();
+// The camera chosen by name (empty: the first one found).
+std::string LoadCameraSettings();
+void StoreCameraSettings(const std::string& cameraName);
+void DeleteCameraSettings();
 
 }  // namespace video_settings

@@ -54,6 +54,7 @@
 #include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
 #include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CCameraChooser.h"
 #include "video/ui/CChooseImage.h"
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"

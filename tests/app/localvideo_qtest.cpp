@@ -4,6 +4,7 @@
 //
 // ZORVI_SCREENSHOT_DIR=folder (on a real display) saves the screen while the rates show.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -22,8 +23,11 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/video/FakeV4l2Device.h"
 #include "video/CImageFile.h"
+#include "video/CSeqGrabberQT7.h"
 #include "video/CVideoSource.h"
+#include "video/ui/CCameraChooser.h"
 #include "video/ui/CChooseImage.h"
 #include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CLocalVidWind.h"
@@ -205,6 +209,54 @@ private slots:
         }
         CChooseImage::SetPathChooser({});
         CChooseImage::SetColourChooser({});
+    }
+
+    // The camera's settings choose the camera by name; the choice is there at the next start,
+    // and a chosen camera that is gone gives way to the first one there is.
+    void cameraChoiceIsKeptAndAGoneCameraGivesWay() {
+        videotest::FakeV4l2Device device;
+        device.formats = {{V4L2_PIX_FMT_YUYV, {{320, 240, {30}}}}};
+        device.card = "Desk Camera";
+        {
+            TestApp app(CRepeaterLoop::Main(), fPreferences);
+            app.Start();
+            CAppVideo& video = app.GetConference().Video();
+            video.SetCameraCalls(device);
+            video.SetKind(CAppVideo::EKind::kCamera);
+            QVERIFY(video.IsCameraSource());
+            QCOMPARE(video.ListCameras(), std::vector<std::string>{"Desk Camera"});
+            QStringList offered;
+            auto settings = Answer<CDriverSettingsDialog>({});
+            auto chooser = Answer<CCameraChooser>([&](CCameraChooser& d) {
+                auto* cameras = Pane<QComboBox>(&d, "CAMR");
+                for (int i = 0; i < cameras->count(); ++i)
+                    offered << cameras->itemText(i);
+                cameras->setCurrentIndex(1);
+            });
+            Pane<QAbstractButton>(app.GetMainWind(), "VSET")->click();
+            QCOMPARE(offered, QStringList({"The first camera found", "Desk Camera"}));
+            QCOMPARE(video.GetCameraName(), std::string("Desk Camera"));
+            QVERIFY(video.IsCameraSource());
+            app.Quit();
+        }
+        device.card = "Other Camera";
+        TestApp app(CRepeaterLoop::Main(), fPreferences);
+        app.Start();
+        CAppVideo& video = app.GetConference().Video();
+        QCOMPARE(video.GetCameraName(), std::string("Desk Camera"));
+        video.SetCameraCalls(device);
+        video.SetKind(CAppVideo::EKind::kCamera);
+        QVERIFY(video.IsCameraSource());
+        QCOMPARE(static_cast<CSeqGrabberQT7*>(video.Source())->Capture().DeviceName(),
+                 std::string("Other Camera"));
+        // Defaults in dialog 157 forget the camera's name.
+        auto settings = Answer<CDriverSettingsDialog>(
+            [](CDriverSettingsDialog& d) { Pane<QAbstractButton>(&d, "DFLT")->click(); });
+        Pane<QAbstractButton>(app.GetMainWind(), "VSET")->click();
+        QCOMPARE(video.GetCameraName(), std::string());
+        QVERIFY(video.IsCameraSource());
+        video.SetKind(CAppVideo::EKind::kStill);  // the other tests start from the still
+        app.Quit();
     }
 
     // While a zorvi-cli viewer watches us the main window shows the data rate and frames
