@@ -205,6 +205,10 @@ void CAppVideo::SendVideo(bool send) {
         session->SetSendMode(fSendVideo ? kSendModeVideo : 0);
 }
 
+bool CAppVideo::ShowsLocalFrameRate() const {
+    return fPreferences.GetShowLocalFrameRate();
+}
+
 bool CAppVideo::IsSendingNow() const {
     CConnection* session = fCore.Session();
     return fSendVideo && fSource && !fSource->IsStopped() && !fSource->IsPaused() &&

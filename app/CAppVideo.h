@@ -68,6 +68,8 @@ public:
     // The user's send-video and freeze commands.
     void SendVideo(bool send);
     bool IsSendingVideo() const override { return fSendVideo; }
+    // The user wants the local frame rate shown (a preference).
+    bool ShowsLocalFrameRate() const;
     // Frames leave now: the user sends, a session is up, someone watches, the source runs.
     bool IsSendingNow() const;
     void FreezeVideo(bool freeze);

@@ -174,8 +174,13 @@ void CMainVideoControls::SourceChanged() {
 
 void CMainVideoControls::ShowVideoFrameRate() {
     const CVideoSource* source = fVideo.Source();
-    fRate->setText(source ? QStringLiteral("%1 fps").arg(source->GetFrameRate(), 0, 'f', 1)
-                          : tr("none"));
+    const bool showRate = fVideo.ShowsLocalFrameRate();
+    fRateLabel->setVisible(showRate);
+    fRate->setVisible(showRate);
+    // As many decimals as a rate of its size needs: 0.25, 7.5, 25.
+    const double rate = source ? source->GetFrameRate() : 0;
+    const int decimals = rate < 1 ? 2 : rate < 10 ? 1 : 0;
+    fRate->setText(source ? QStringLiteral("%1 fps").arg(rate, 0, 'f', decimals) : tr("none"));
     fLoad->setText(QString::asprintf(" %.2f", fUsage->GetUtilisation() * 100));
     // Only while frames go out: the meters fade slowly, and a stale rate would mislead.
     if (!source || !fVideo.IsSendingNow()) {

@@ -311,6 +311,17 @@ private slots:
         app.ObeyCommand(CAppearanceApp::kCommandSendVideo, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(sending->text().isEmpty(), kEventMs);
 
+        // The local frame rate shows only while the preference asks for it.
+        auto* rate = Pane<QLabel>(main, "VFPS");
+        QVERIFY(rate->isVisible());
+        preferences_t values = fPreferences.Values();
+        values.showLocalFrameRate = 0;
+        fPreferences.SetValues(values);
+        QTRY_VERIFY_WITH_TIMEOUT(!rate->isVisible() && !Pane<QLabel>(main, "VFPL")->isVisible(),
+                                 kEventMs);
+        values.showLocalFrameRate = 1;
+        fPreferences.SetValues(values);
+
         bob->WriteLine("quit");
         bob->WaitForExit(kEventMs);
         main->DoDisconnect();
