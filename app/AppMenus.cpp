@@ -83,6 +83,7 @@ QMenuBar* BuildMenuBar(CMenuCommands& commands) {
                 {{"&Show All Video", 10002, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
                  {"&Hide All Video", 10003, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
                  {"Colour &Balance…", 10010},
+                 {"&Your Video", 10005},
                  {"Video &Overlay…", 10014},
                  {"&Image Controls…", 10015}});
     bar->removeAction(video->menuAction());

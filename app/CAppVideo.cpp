@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/OverlayStore.h"
+#include "app/VideoSettingsStore.h"
 #include "foundation/MacRoman.h"
 #include "participants/CClientList.h"
 #include "session/OpenContinue.h"
@@ -59,6 +60,8 @@ CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
     : fCore(core),
       fPreferences(preferences),
       fCameraCalls(&SystemV4l2Calls()),
+      fCameraName(video_settings::LoadCameraSettings()),
+      fBackground(video_settings::LoadBackground().value_or(RGBColor{})),
       fKind(StoredKind()),
       fCodecType(StoredCodecType()),
       fQuality(Menu2Quality(StoredQualityItem())) {}
@@ -100,10 +103,13 @@ CVideoSource* CAppVideo::MakeSource() {
         source->RefDel();
         return nullptr;
     }
+    source->SetBackground(fBackground);
     image_options_t options = fImageOptions.value_or(image_options_t{});
     std::error_code error;
     if (fImageOptions) {
         // Chosen in this run: it stands.
+    } else if (fOverride.empty()) {
+        options = video_settings::LoadImageSettings().value_or(image_options_t{});
     } else if (!fOverride.empty() && std::filesystem::is_directory(fOverride, error)) {
         options.selector = image_options_t::kFolder;
         options.folder = fOverride;
@@ -116,14 +122,21 @@ CVideoSource* CAppVideo::MakeSource() {
 }
 
 CVideoSource* CAppVideo::MakeCamera(const Rect& bounds) {
-    auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, std::string());
-    camera->SetControlReader(&CImageControl::GetControlValues);
-    camera->SetFrameRate(fPreferences.GetMaxFrameRate());
-    if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
-        return camera;
-    const std::string problem = camera->GetError();
-    camera->Cleanup();
-    camera->RefDel();
+    // The chosen camera, else (unplugged, say) the first one there is.
+    std::string problem;
+    for (const std::string& name : {fCameraName, std::string()}) {
+        auto* camera = new CSeqGrabberQT7(*this, QtPictureTools(), *fCameraCalls, name);
+        camera->SetControlReader(&CImageControl::GetControlValues);
+        camera->SetFrameRate(fPreferences.GetMaxFrameRate());
+        if (camera->Initialise(bounds, fScale, fCodecType, fQuality) == 0)
+            return camera;
+        if (problem.empty())
+            problem = camera->GetError();
+        camera->Cleanup();
+        camera->RefDel();
+        if (name.empty())
+            break;
+    }
     // Told once a run for the same problem: without a camera the still picture goes out.
     if (problem != fCameraProblemTold) {
         fCameraProblemTold = problem;
@@ -199,6 +212,17 @@ void CAppVideo::SendVideo(bool send) {
         session->SetSendMode(fSendVideo ? kSendModeVideo : 0);
 }
 
+bool CAppVideo::ShowsLocalFrameRate() const {
+    return fPreferences.GetShowLocalFrameRate();
+}
+
+bool CAppVideo::IsSendingNow() const {
+    CConnection* session = fCore.Session();
+    return fSendVideo && fSource && !fSource->IsStopped() && !fSource->IsPaused() &&
+           fSource->IsCompressing() && session && fCore.IsConnected() &&
+           session->Roster().CountViewers() > 0;
+}
+
 void CAppVideo::FreezeVideo(bool freeze) {
     fFrozen = freeze;
     if (fSource)
@@ -239,6 +263,41 @@ void CAppVideo::SetOverlayDialog(IOverlayPreview* dialog) {
     fOverlayDialog = dialog;
     if (fSource)
         fSource->SetOverlayDialog(dialog);
+}
+
+void CAppVideo::ChangeImageSettings(const image_options_t& options, RGBColor background) {
+    video_settings::StoreImageSettings(options);
+    video_settings::StoreBackground(background);
+    fBackground = background;
+    SetImageOptions(options);
+}
+
+image_options_t CAppVideo::GetImageOptions() const {
+    if (const auto* still = dynamic_cast<const CImageFile*>(fSource.Get()))
+        return still->GetVideoSettings();
+    return fImageOptions ? *fImageOptions
+                         : video_settings::LoadImageSettings().value_or(image_options_t{});
+}
+
+void CAppVideo::DeleteVideoPrefs() {
+    if (IsCameraSource()) {
+        video_settings::DeleteCameraSettings();
+        fCameraName.clear();
+    } else {
+        video_settings::DeleteImageSettings();
+        fImageOptions.reset();
+    }
+    DoVideoSource();
+}
+
+std::vector<std::string> CAppVideo::ListCameras() const {
+    return CV4l2Capture::ListCameras(*fCameraCalls);
+}
+
+void CAppVideo::ChangeCameraSettings(const std::string& cameraName) {
+    video_settings::StoreCameraSettings(cameraName);
+    fCameraName = cameraName;
+    DoVideoSource();
 }
 
 void CAppVideo::PreferencesChanged() {
@@ -317,7 +376,7 @@ int CAppVideo::SendFrame(const uint8_t* data, uint32_t size, bool key) {
     return session && fSendVideo ? session->SendFrame(data, size, key) : 0;
 }
 
-void CAppVideo::LocalPictureReady(const CGWorld& picture, bool preview) {
+void CAppVideo::LocalPictureReady(CGWorld& picture, bool preview) {
     if (preview)
         CImageControl::SetupFrame(picture);
     for (ILocalPictureView* view : fViews)

@@ -8,6 +8,7 @@
 #include "foundation/CPeriodical.h"
 #include "foundation/CRefHolder.h"
 #include "video/CImageFile.h"
+#include "video/ILocalVideo.h"
 #include "video/IVideoSourceHost.h"
 #include "video/OverlayData.h"
 
@@ -19,18 +20,11 @@ class IOverlayPreview;
 class IV4l2Calls;
 class IPreferences;
 
-// Who shows the local picture: the main window's preview, the local video window.
-class ILocalPictureView {
-public:
-    virtual ~ILocalPictureView() = default;
-    virtual void LocalPictureReady(const CGWorld& picture, bool preview) = 0;
-};
-
 // The application's own video: one local source at a time (a still picture or slide show,
 // the test pattern), built from the settings or the command line, living independently of
 // the connection. While a session exists and the user sends video, the source's frames go to
 // it; our records describe the picture. Main thread only.
-class CAppVideo : private IVideoSourceHost, public CPeriodical {
+class CAppVideo : private IVideoSourceHost, public ILocalVideo, public CPeriodical {
 public:
     // What --video-source asks for instead of the stored choice.
     static constexpr const char* kPatternSource = "pattern";
@@ -60,8 +54,8 @@ public:
     EKind GetKind() const { return fKind; }
     // What the source in use is (a camera that failed shows the still picture).
     bool IsCameraSource() const;
-    void AddView(ILocalPictureView* view);
-    void RemoveView(ILocalPictureView* view);
+    void AddView(ILocalPictureView* view) override;
+    void RemoveView(ILocalPictureView* view) override;
 
     // Builds the source again with the current choices; 0, or -1 when none could be made.
     int DoVideoSource();
@@ -75,13 +69,31 @@ public:
 
     // The user's send-video and freeze commands.
     void SendVideo(bool send);
-    bool IsSendingVideo() const { return fSendVideo; }
+    bool IsSendingVideo() const override { return fSendVideo; }
+    // The user wants the local frame rate shown (a preference).
+    bool ShowsLocalFrameRate() const;
+    // Frames leave now: the user sends, a session is up, someone watches, the source runs.
+    bool IsSendingNow() const;
     void FreezeVideo(bool freeze);
-    bool IsFrozen() const { return fFrozen; }
+    bool IsFrozen() const override { return fFrozen; }
     void SlideAdvance(int step);
     // What the still-picture source shows (the built-in picture, a file, a folder's slides);
     // it is built again to show it.
     void SetImageOptions(const image_options_t& options);
+    // The user's choice of still picture and background colour: kept for the next start, and
+    // the source shows it now.
+    void ChangeImageSettings(const image_options_t& options, RGBColor background);
+    // What the still picture shows now (the stored choice before the source is made).
+    image_options_t GetImageOptions() const;
+    RGBColor GetBackground() const { return fBackground; }
+    // The stored settings of the source in use are forgotten and the source made again with
+    // the defaults.
+    void DeleteVideoPrefs();
+    // The cameras there are now, and the one chosen (empty: the first one found); a change is
+    // kept for the next start and the source made again.
+    std::vector<std::string> ListCameras() const;
+    const std::string& GetCameraName() const { return fCameraName; }
+    void ChangeCameraSettings(const std::string& cameraName);
 
     // The conference's session is made (before it starts) and about to close.
     void SessionCreated(CConnection& session);
@@ -109,7 +121,7 @@ private:
     bool HasViewers() override;
     bool FrameQueueIsFull() override;
     int SendFrame(const uint8_t* data, uint32_t size, bool key) override;
-    void LocalPictureReady(const CGWorld& picture, bool preview) override;
+    void LocalPictureReady(CGWorld& picture, bool preview) override;
 
     CVideoSource* MakeSource();
     CVideoSource* MakeCamera(const Rect& bounds);
@@ -123,6 +135,8 @@ private:
     std::function<void(const std::string&)> fNotice;
     std::vector<ILocalPictureView*> fViews;
     IV4l2Calls* fCameraCalls;
+    std::string fCameraName;
+    RGBColor fBackground;
     EKind fKind;
     std::string fCameraProblemTold;  // the last camera problem the user was told, this run
     CRefHolder<CVideoSource> fSource;

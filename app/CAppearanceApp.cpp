@@ -61,6 +61,7 @@
 #include "video/ui/CColorBalance.h"
 #include "video/ui/CFlagChooser.h"
 #include "video/ui/CImageControl.h"
+#include "video/ui/CLocalVidWind.h"
 #include "video/ui/CVideoOverlay.h"
 #include "video/ui/CVideoWindows.h"
 
@@ -207,7 +208,9 @@ void CAppearanceApp::Initialize() {
 
     const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
-    fMainWind->SetVideoControls(new CMainVideoControls(fConference->Video()));
+    auto* videoControls = new CMainVideoControls(fConference->Video());
+    videoControls->SetCommander(fMainWind.get());
+    fMainWind->SetVideoControls(videoControls);
     if (firstStart)
         ArrangeFirstStart(fMainWind.get(), chatWind);
     SetWindowID(fMainWind.get(), CReflectWind::kWindowID);
@@ -372,6 +375,18 @@ void CAppearanceApp::MakeVideoWindows() {
     fConference->Core().AddRosterObserver(fVideoMenus.get());
 }
 
+CLocalVidWind* CAppearanceApp::MakeLocalVidWind() {
+    if (fLocalVidWind || !fVideoWindows)
+        return fLocalVidWind.get();
+    int width = 0, height = 0;
+    fPreferences.GetVideoSize(&width, &height);
+    fLocalVidWind = std::make_unique<CLocalVidWind>(this, fConference->Video(),
+                                                    fVideoWindows->Locator(), QSize(width, height));
+    SetWindowID(fLocalVidWind.get(), CLocalVidWind::kWindowID);
+    GetKeyCommands().Watch(fLocalVidWind.get());
+    return fLocalVidWind.get();
+}
+
 void CAppearanceApp::CloseVideoWindows() {
     if (fVideoMenus) {
         fConference->Core().RemoveObserver(fVideoMenus.get());
@@ -380,6 +395,7 @@ void CAppearanceApp::CloseVideoWindows() {
     }
     if (fClientListWind)
         fClientListWind->SetVideo(nullptr);
+    fLocalVidWind.reset();
     fVideoWindows.reset();
     if (fColorBalance) {
         SaveWindowPosition(fColorBalance.get(), CColorBalance::kWindowID);
@@ -528,6 +544,10 @@ bool CAppearanceApp::ObeyCommand(CommandT command, void* parameter) {
         case kCommandShowImageControl:
             CImageControl::ShowImageControl(this);
             return true;
+        case kCommandShowLocalVideo:
+            if (CLocalVidWind* window = MakeLocalVidWind())
+                window->ShowLocal();
+            return true;
         case kCommandOpenFAQ:
             open_url(maker::FAQAddress().c_str());
             return true;
@@ -564,6 +584,7 @@ void CAppearanceApp::FindCommandStatus(CommandT command, bool& enabled, bool& us
         case kCommandBringToFront:
         case kCommandShowColorBalance:
         case kCommandShowImageControl:
+        case kCommandShowLocalVideo:
         case kCommandOpenFAQ:
         case kCommandOpenDocumentation:
             enabled = true;

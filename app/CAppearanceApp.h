@@ -18,6 +18,7 @@ class CAppDirectCalls;
 class CChatWind;
 class CClientListWind;
 class CColorBalance;
+class CLocalVidWind;
 class CInfoWindow;
 class CMessageDialog;
 class CParticipantMenus;
@@ -43,6 +44,7 @@ public:
         kCommandShowAllVideo = 10002,
         kCommandHideAllVideo = 10003,
         kCommandShowClientList = 10004,
+        kCommandShowLocalVideo = 10005,
         kCommandShowMainWindow = 10000,
         kCommandShowChatWindow = 10001,
         kCommandFreezeVideo = 10006,
@@ -71,6 +73,8 @@ public:
     CAppDirectCalls* GetDirectCalls() const { return fDirectCalls.get(); }
     CVideoWindows* GetVideoWindows() const { return fVideoWindows.get(); }
     CColorBalance* GetColorBalance() const { return fColorBalance.get(); }
+    // Our own picture's window (143), made on first use.
+    CLocalVidWind* MakeLocalVidWind();
     // The audio window, made if needed (window 153).
     class CAudioWind* MakeAudioWindow();
 
@@ -134,6 +138,7 @@ private:
     // The participants' video windows and the colour balance, which follows their clicks.
     std::unique_ptr<CColorBalance> fColorBalance;
     std::unique_ptr<CVideoWindows> fVideoWindows;
+    std::unique_ptr<CLocalVidWind> fLocalVidWind;  // placed in fVideoWindows' grid
     // Direct calls answer with the main window's name and refuse through the chat's deny
     // list: they go before either.
     std::unique_ptr<CAppDirectCalls> fDirectCalls;

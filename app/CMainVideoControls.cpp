@@ -8,11 +8,17 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "app/AppStrings.h"
+#include "foundation/CUsage.h"
+#include "foundation/ResourceStrings.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "video/CImageFile.h"
 #include "video/CVideoSource.h"
 #include "video/CodecCodes.h"
+#include "video/ui/CCameraChooser.h"
+#include "video/ui/CChooseImage.h"
+#include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CLocalVideoPane.h"
 
 namespace {
@@ -65,10 +71,17 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     // Every letter is taken in the main window; the Video menu's item has one.
     fOverlay = new QPushButton(tr("Overlay…"));
     SetPaneID(fOverlay, FourCC("PinV"));
+    fSettings = new QPushButton(tr("Source Settings…"));
+    SetPaneID(fSettings, FourCC("VSET"));
     fRateLabel = new QLabel(tr("Frame rate:"));
     SetPaneID(fRateLabel, FourCC("VFPL"));
     fRate = MakePlainLabel(FourCC("VFPS"));
     fRate->setAccessibleName(tr("Frame rate"));
+    fSending = MakePlainLabel(FourCC("VSND"));
+    fSending->setAccessibleName(tr("Sending"));
+    fLoad = MakePlainLabel(FourCC("UPCP"));
+    fLoad->setAccessibleName(tr("Processor load in percent"));
+    fUsage = CRefHolder<CUsage>::Adopt(new CUsage);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -88,6 +101,11 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     grid->addWidget(fOverlay, row++, 1);
     grid->addWidget(fRateLabel, row, 0);
     grid->addWidget(fRate, row++, 1);
+    grid->addWidget(new QLabel(tr("Sending:")), row, 0);
+    grid->addWidget(fSending, row++, 1);
+    grid->addWidget(new QLabel(tr("Processor load (%):")), row, 0);
+    grid->addWidget(fLoad, row++, 1);
+    grid->addWidget(fSettings, row++, 1);
     auto* slides = new QHBoxLayout;
     slides->addWidget(fPrevious);
     slides->addWidget(fNext);
@@ -121,7 +139,8 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     connect(fOverlay, &QPushButton::clicked, this, [this] { fVideo.SetupVideoOverlay(true); });
     connect(fPrevious, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(-1); });
     connect(fNext, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(1); });
-    connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowFrameRate(); });
+    connect(fSettings, &QPushButton::clicked, this, [this] { DoDriverSettings(); });
+    connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowVideoFrameRate(); });
     fRateTimer.start(1000);
 
     fVideo.AddView(this);
@@ -156,16 +175,68 @@ void CMainVideoControls::SourceChanged() {
     fSizeText->setText(source ? QStringLiteral(" %1 x %2").arg(bounds.Width()).arg(bounds.Height())
                               : QString());
     fDescription->setText(source ? QString::fromStdString(source->GetVidDescription()) : QString());
-    ShowFrameRate();
+    ShowVideoFrameRate();
 }
 
-void CMainVideoControls::ShowFrameRate() {
+void CMainVideoControls::ShowVideoFrameRate() {
     const CVideoSource* source = fVideo.Source();
-    fRate->setText(source ? QStringLiteral("%1 fps").arg(source->GetFrameRate(), 0, 'f', 1)
-                          : tr("none"));
+    const bool showRate = fVideo.ShowsLocalFrameRate();
+    fRateLabel->setVisible(showRate);
+    fRate->setVisible(showRate);
+    // As many decimals as a rate of its size needs: 0.25, 7.5, 25.
+    const double rate = source ? source->GetFrameRate() : 0;
+    const int decimals = rate < 1 ? 2 : rate < 10 ? 1 : 0;
+    fRate->setText(source ? QStringLiteral("%1 fps").arg(rate, 0, 'f', decimals) : tr("none"));
+    fLoad->setText(QString::asprintf(" %.2f", fUsage->GetUtilisation() * 100));
+    // Only while frames go out: the meters fade slowly, and a stale rate would mislead.
+    if (!source || !fVideo.IsSendingNow()) {
+        fSending->clear();
+        return;
+    }
+    fSending->setText(tr("%1 kbit/s, %2 fps, %3% of the time compressing")
+                          .arg(source->GetDataRate() * 8 / 1000, 0, 'f', 1)
+                          .arg(source->GetSentFrameRate(), 0, 'f', 1)
+                          .arg(source->GetProcessingShare() * 100, 0, 'f', 1));
 }
 
-void CMainVideoControls::LocalPictureReady(const CGWorld& picture, bool preview) {
+void CMainVideoControls::DoDriverSettings() {
+    bool defaults = false;
+    const QString title =
+        QString::fromStdString(getrestring(CAppStrings::kList, CAppStrings::kSourceSettingsTitle));
+    if (!CDriverSettingsDialog::Run(fCommander, title, &defaults))
+        return;
+    fBrightness->setValue(0);
+    if (defaults) {
+        fVideo.DeleteVideoPrefs();
+        SourceChanged();
+        return;
+    }
+    DoVideoSettings();
+}
+
+void CMainVideoControls::DoVideoSettings() {
+    if (fVideo.IsCameraSource()) {
+        std::string camera = fVideo.GetCameraName();
+        if (CCameraChooser::Choose(fCommander, fVideo.ListCameras(), &camera))
+            fVideo.ChangeCameraSettings(camera);
+        SourceChanged();
+        return;
+    }
+    if (!dynamic_cast<const CImageFile*>(fVideo.Source()))
+        return;
+    // Viewers keep the picture they have while the user chooses.
+    const bool wasFrozen = fVideo.IsFrozen();
+    if (!wasFrozen)
+        fVideo.FreezeVideo(true);
+    image_options_t options = fVideo.GetImageOptions();
+    RGBColor background = fVideo.GetBackground();
+    if (CChooseImage::Choose(fCommander, &options, &background))
+        fVideo.ChangeImageSettings(options, background);
+    fVideo.FreezeVideo(wasFrozen);
+    SourceChanged();
+}
+
+void CMainVideoControls::LocalPictureReady(CGWorld& picture, bool preview) {
     if (preview && isVisible())
         fPane->ShowPicture(picture);
 }

@@ -4,6 +4,10 @@
 #include <QTimer>
 
 #include "app/CAppVideo.h"
+#include "foundation/CRefHolder.h"
+
+class CCommander;
+class CUsage;
 
 class CLocalVideoPane;
 class QComboBox;
@@ -13,8 +17,9 @@ class QSlider;
 
 // The main window's video part: our own picture ('VIDP') and the choice of source, codec,
 // quality and picture size, the brightness of the camera, the slide buttons of a slide show,
-// and the measured frame rate. It commands the application's video and shows what it does;
-// it owns no source. Main thread only.
+// the measured frame rate, and what leaves while we send (data rate, frames per second, the
+// share of time spent compressing) with the program's processor load. It commands the application's
+// video and shows what it does; it owns no source. Main thread only.
 class CMainVideoControls : public QGroupBox, private ILocalPictureView {
     Q_OBJECT
 
@@ -26,12 +31,19 @@ public:
     CLocalVideoPane* Pane() const { return fPane; }
     // The source was built again (kind, codec, size, quality): the controls follow it.
     void SourceChanged();
+    // Whom the settings dialogs answer to (the main window).
+    void SetCommander(CCommander* commander) { fCommander = commander; }
+    // The source's settings ('VSET'): dialog 157, then the still picture's dialog, or the
+    // stored settings forgotten.
+    void DoDriverSettings();
 
 private:
-    void LocalPictureReady(const CGWorld& picture, bool preview) override;
-    void ShowFrameRate();
+    void LocalPictureReady(CGWorld& picture, bool preview) override;
+    void ShowVideoFrameRate();
+    void DoVideoSettings();
 
     CAppVideo& fVideo;
+    CCommander* fCommander = nullptr;
     CLocalVideoPane* fPane = nullptr;
     QComboBox* fSource = nullptr;
     QComboBox* fCodec = nullptr;
@@ -44,7 +56,11 @@ private:
     QPushButton* fPrevious = nullptr;
     QPushButton* fNext = nullptr;
     QPushButton* fOverlay = nullptr;  // the camera's overlay dialog
+    QPushButton* fSettings = nullptr;
     QLabel* fRateLabel = nullptr;
     QLabel* fRate = nullptr;
+    QLabel* fSending = nullptr;
+    QLabel* fLoad = nullptr;
+    CRefHolder<CUsage> fUsage;
     QTimer fRateTimer;
 };

@@ -22,6 +22,22 @@ std::string CardName(const v4l2_capability& caps) {
 
 }  // namespace
 
+std::vector<std::string> CV4l2Capture::ListCameras(IV4l2Calls& calls) {
+    std::vector<std::string> names;
+    for (const std::string& path : calls.ListDevices()) {
+        const int fd = calls.Open(path, O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        v4l2_capability caps{};
+        if (calls.Ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0 &&
+            (((caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities) &
+             V4L2_CAP_VIDEO_CAPTURE))
+            names.push_back(CardName(caps));
+        calls.Close(fd);
+    }
+    return names;
+}
+
 CV4l2Capture::~CV4l2Capture() {
     Close();
 }

@@ -28,6 +28,9 @@ public:
     CV4l2Capture(const CV4l2Capture&) = delete;
     CV4l2Capture& operator=(const CV4l2Capture&) = delete;
 
+    // The names of the cameras there are now (devices that capture), in device order.
+    static std::vector<std::string> ListCameras(IV4l2Calls& calls);
+
     // Opens the camera called `name` (any when empty) in the mode nearest `width` × `height`
     // at `rate`; empty, or why there is none.
     std::string Open(const std::string& name, int width, int height, double rate);

@@ -26,7 +26,12 @@ constexpr double kFrozenRate = 0.1;
 }  // namespace
 
 CVideoSource::CVideoSource(IVideoSourceHost& host, IPictureTools& tools)
-    : fHost(host), fTools(tools), fRateMeter(CRefHolder<CRate>::Adopt(new CRate(kRateSamples))) {}
+    : fHost(host),
+      fTools(tools),
+      fRateMeter(CRefHolder<CRate>::Adopt(new CRate(kRateSamples))),
+      fSentMeter(CRefHolder<CRate>::Adopt(new CRate(kRateSamples))),
+      fByteMeter(CRefHolder<CRate>::Adopt(new CRate(kRateSamples))),
+      fBusyMeter(CRefHolder<CRate>::Adopt(new CRate(kRateSamples))) {}
 
 CVideoSource::~CVideoSource() {
     DoStopRepeating();
@@ -189,6 +194,22 @@ void CVideoSource::FeedRateMeter() {
         return;
     fLastRateSample = now;
     fRateMeter->SetValue(fFrameCount);
+    // The meters take the difference modulo 2^32, so counters that wrap still give rates.
+    fSentMeter->SetValue(fCounters.sent);
+    fByteMeter->SetValue(int32_t(uint32_t(fCounters.bytes)));
+    fBusyMeter->SetValue(int32_t(uint32_t(uint64_t(fCounters.busyMicros))));
+}
+
+double CVideoSource::GetSentFrameRate() const {
+    return fSentMeter->GetRate();
+}
+
+double CVideoSource::GetDataRate() const {
+    return fByteMeter->GetRate();
+}
+
+double CVideoSource::GetProcessingShare() const {
+    return fBusyMeter->GetRate() / 1e6;
 }
 
 void CVideoSource::DoSpendTime() {
@@ -206,10 +227,13 @@ void CVideoSource::HandleCurrentFrame() {
     fMeasuredRate = fRateMeter->GetRate();
     if ((fFrozen && fMeasuredRate > kFrozenRate) || fMeasuredRate > fMaxFrameRate)
         return;
+    const int64_t start = NowMicros();
     AddVidBanner();
     if (!fFrozen && fBrightness != 0)
         CGWorld::SetBrightness(fBrightness);
-    if (fHost.HasSession() && CompressAndSend() < 0)
+    const bool dropped = fHost.HasSession() && CompressAndSend() < 0;
+    fCounters.busyMicros += NowMicros() - start;
+    if (dropped)
         return;
     if (fOverlayDialog)
         fOverlayDialog->DrawFrame(*this);
@@ -247,9 +271,10 @@ int CVideoSource::CompressAndSend() {
 int CVideoSource::SendFrame(const uint8_t* data, uint32_t size, bool key) {
     fSessionAnswered = true;
     const int result = fHost.SendFrame(data, size, key);
-    if (result == 0)
+    if (result == 0) {
         ++fCounters.sent;
-    else if (result == 1)
+        fCounters.bytes += size;
+    } else if (result == 1)
         ++fCounters.unwatched;
     else
         ++fCounters.skipped;

@@ -33,10 +33,12 @@ public:
     static constexpr int kFlagHeight = 24;
 
     struct counters_t {
-        int sent = 0;       // frames the session queued
-        int unwatched = 0;  // frames not compressed: nobody watches
-        int skipped = 0;    // frames not compressed: the session could take none
-        int failed = 0;     // the compressor failed
+        int sent = 0;            // frames the session queued
+        int unwatched = 0;       // frames not compressed: nobody watches
+        int skipped = 0;         // frames not compressed: the session could take none
+        int failed = 0;          // the compressor failed
+        uint64_t bytes = 0;      // bytes of the frames the session queued
+        int64_t busyMicros = 0;  // time spent decorating, compressing and handing over
     };
 
     // Both outlive the source.
@@ -105,6 +107,11 @@ public:
     bool IsStopped() const { return fStopped; }
     bool IsCameraHung() const { return fCameraHung; }
     const counters_t& GetCounters() const { return fCounters; }
+    // What leaves, smoothed over the last seconds: frames the session took per second, their
+    // bytes per second, and the share of time spent decorating and compressing (0 to 1).
+    double GetSentFrameRate() const;
+    double GetDataRate() const;
+    double GetProcessingShare() const;
 
     // Kilobits per second the session may spend on video; the base has no use for it.
     virtual int SetDataRate(int /*kbps*/) { return 0; }
@@ -158,6 +165,9 @@ private:
 
     int32_t fFrameCount = 0;
     CRefHolder<CRate> fRateMeter;
+    CRefHolder<CRate> fSentMeter;
+    CRefHolder<CRate> fByteMeter;
+    CRefHolder<CRate> fBusyMeter;  // fed with microseconds
     uint32_t fLastRateSample = 0;
     double fMeasuredRate = 0;
     double fMaxFrameRate = kInitialMaxFrameRate;

@@ -15,5 +15,5 @@ public:
     // The session cannot take a frame now: do not compress one.
     virtual bool FrameQueueIsFull() = 0;
     // A new local picture is in `picture`; `preview` while the main window shows it.
-    virtual void LocalPictureReady(const CGWorld& /*picture*/, bool /*preview*/) {}
+    virtual void LocalPictureReady(CGWorld& /*picture*/, bool /*preview*/) {}
 };

@@ -54,10 +54,14 @@
 #include "tests/participants/FakeRosterContext.h"
 #include "tests/support/AccessibilityChecks.h"
 #include "video/pictures/CFlagCatalogue.h"
+#include "video/ui/CCameraChooser.h"
+#include "video/ui/CChooseImage.h"
 #include "video/ui/CClientWind.h"
 #include "video/ui/CColorBalance.h"
+#include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CFlagChooser.h"
 #include "video/ui/CImageControl.h"
+#include "video/ui/CLocalVidWind.h"
 #include "video/ui/CVideoOverlay.h"
 
 namespace {
@@ -140,6 +144,15 @@ opened_t OpenEmoticonPicker(TestApp& app) {
 
 std::string ListString(int index) {
     return getrestring(CAppStrings::kList, index);
+}
+
+// A dialog that registers itself on first use, made as the program makes it.
+Opener Registered(ResIDT id, void (*registerDialog)(CWindowRegistry&)) {
+    return [id, registerDialog](TestApp& app) {
+        if (!CWindowRegistry::Resources().HasDialog(id))
+            registerDialog(CWindowRegistry::Resources());
+        return Dialog(id)(app);
+    };
 }
 
 // Dialog 161 over the flags as they ship.
@@ -234,6 +247,10 @@ std::vector<window_case_t> Windows() {
         {"choose a flag", FlagChooser},
         {"participant video", OpenParticipantVideo},
         {"colour balance", [](TestApp& app) { return Shown(app.GetColorBalance()); }},
+        {"your video", [](TestApp& app) { return Shown(app.MakeLocalVidWind()); }},
+        {"still picture", Registered(CChooseImage::kDialogID, CChooseImage::Register)},
+        {"source settings",
+         Registered(CDriverSettingsDialog::kDialogID, CDriverSettingsDialog::Register)},
         {"audio window", OpenAudioWindow},
         {"not enough bandwidth",
          Dialog(CAudioWind::kBandwidthDialogID, As<CBandwidthDialog>([](CBandwidthDialog* d) {

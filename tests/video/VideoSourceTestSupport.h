@@ -35,7 +35,7 @@ public:
         sendTicks.push_back(TickCount());
         return sendAnswer;
     }
-    void LocalPictureReady(const CGWorld& picture, bool preview) override {
+    void LocalPictureReady(CGWorld& picture, bool preview) override {
         ++shown;
         previewed += preview ? 1 : 0;
         lastCornerPixel = picture.Row(0)[0];

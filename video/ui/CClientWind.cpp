@@ -21,6 +21,7 @@
 #include "participants/ui/OwnVideoNotice.h"
 #include "participants/ui/ParticipantMenu.h"
 #include "video/ui/CVidPane.h"
+#include "video/ui/VideoAspect.h"
 
 CClientWind::CClientWind(CCommander* superCommander, IClientWindHost& host, CClient& client,
                          QSize videoSize)
@@ -183,37 +184,19 @@ void CClientWind::closeEvent(QCloseEvent* event) {
 
 void CClientWind::resizeEvent(QResizeEvent* event) {
     CWindow::resizeEvent(event);
-    KeepAspect();
-}
-
-void CClientWind::KeepAspect() {
-    if (fResizing || !isVisible())
-        return;
-    int width = fPane->width();
-    if (const QScreen* screen = this->screen())
-        width = std::min(width, screen->availableGeometry().width());
-    const int wanted = VideoHeightFor(width);
-    if (std::abs(fPane->height() - wanted) <= 1 && width == fPane->width())
-        return;
-    fResizing = true;
-    resize(this->width() - fPane->width() + width, height() - fPane->height() + wanted);
-    fResizing = false;
+    KeepVideoAspect(*this, *fPane, fResizing);
 }
 
 void CClientWind::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                          ? fPane->mapToGlobal(fPane->rect().center())
-                          : event->globalPos();
-    OpenMenu(at);
+    OpenMenu(VideoMenuPoint(*event, *fPane));
     event->accept();
 }
 
 bool CClientWind::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fPane && event->type() == QEvent::MouseButtonPress) {
-        auto* press = static_cast<QMouseEvent*>(event);
         fHost.ClientWindClicked(fClient);
-        if (press->button() == Qt::LeftButton && (press->modifiers() & Qt::ControlModifier)) {
-            OpenMenu(press->globalPosition().toPoint());
+        if (IsMenuClick(*event)) {
+            OpenMenu(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             return true;
         }
     }

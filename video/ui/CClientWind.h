@@ -6,6 +6,7 @@
 
 #include "framework/CWindow.h"
 #include "video/Snapshot.h"
+#include "video/ui/VideoAspect.h"
 
 class CClient;
 class CGWorld;
@@ -83,7 +84,7 @@ public:
                            std::string& name) override;
 
     // The picture area's height for a width: the 4:3 the window keeps.
-    static int VideoHeightFor(int width) { return width * 3 / 4; }
+    static int VideoHeightFor(int width) { return ::VideoHeightFor(width); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,8 +93,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void KeepAspect();
-
     IClientWindHost& fHost;
     CClient& fClient;
     CVidPane* fPane = nullptr;
