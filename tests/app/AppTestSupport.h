@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@
 #include "app/CAppAudio.h"
 #include "app/CAppConference.h"
 #include "app/CAppearanceApp.h"
+#include "app/CReflectWind.h"
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/CPortAudioBackend.h"
+#include "directory/ReflectorRecord.h"
 #include "framework/FourCharCode.h"
 #include "framework/PaneID.h"
 #include "settings/CPref.h"
@@ -79,6 +82,20 @@ T* VisibleTopLevel() {
             return found;
     }
     return nullptr;
+}
+
+// Joins the test reflector at `port` as `nickname` through a directory entry that allows
+// 2000 kbit/s each way, room for ten pictures a second; whether the session is up.
+inline bool JoinWithRoomForVideo(CReflectWind& main, int port, const char* nickname) {
+    const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
+    reflector_t entry{};
+    std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
+    std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
+    entry.max_send = 2000;
+    entry.max_recv = 2000;
+    main.AddNewReflectorEntry(entry);
+    main.ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, nickname);
+    return main.IsConnected();
 }
 
 // Runs `step` every 20 ms while a command turns the loop itself, until it answers true.

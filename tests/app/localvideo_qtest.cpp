@@ -16,7 +16,6 @@
 #include "app/AppStrings.h"
 #include "app/CAppVideo.h"
 #include "app/CReflectWind.h"
-#include "directory/ReflectorRecord.h"
 #include "foundation/CRepeater.h"
 #include "framework/CMenuCommands.h"
 #include "settings/CPref.h"
@@ -271,15 +270,7 @@ private slots:
         video.SetSourceOverride(CAppVideo::kPatternSource);
         QCOMPARE(video.DoVideoSource(), 0);
         CReflectWind* main = app.GetMainWind();
-        const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
-        reflector_t entry{};
-        std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
-        std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
-        entry.max_send = 2000;
-        entry.max_recv = 2000;
-        main->AddNewReflectorEntry(entry);
-        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, "desk");
-        QVERIFY(main->IsConnected());
+        QVERIFY(JoinWithRoomForVideo(*main, port, "desk"));
         app.ObeyCommand(CAppearanceApp::kCommandShowLocalVideo, nullptr);
 
         auto* sending = Pane<QLabel>(main, "VSND");

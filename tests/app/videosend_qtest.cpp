@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "app/CReflectWind.h"
 #include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatWind.h"
-#include "directory/ReflectorRecord.h"
 #include "foundation/CClock.h"
 #include "foundation/CRepeater.h"
 #include "settings/CPref.h"
@@ -85,19 +83,7 @@ private:
     CPeerProcess fReflector;
     int fPort = 0;
 
-    // Joins the test reflector as "desk" through a directory entry that allows 2000 kbit/s,
-    // room for ten pictures a second.
-    void Connect(CReflectWind* main) {
-        const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(fPort);
-        reflector_t entry{};
-        std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
-        std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
-        entry.max_send = 2000;
-        entry.max_recv = 2000;
-        main->AddNewReflectorEntry(entry);
-        main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(fPort), 0, "desk");
-        QVERIFY(main->IsConnected());
-    }
+    void Connect(CReflectWind* main) { QVERIFY(JoinWithRoomForVideo(*main, fPort, "desk")); }
 
 private slots:
     void initTestCase() {
