@@ -61,6 +61,28 @@ inline double SegmentalSnr(const std::vector<int16_t>& sent, const std::vector<i
     return segments > 0 ? total / segments : -100;
 }
 
+// The same as AlignWithin, found first on a quarter of the samples and then refined: a wide
+// window over a few seconds of speech costs a sixteenth, which matters in sanitizer builds.
+inline alignment_t AlignCoarseToFine(const std::vector<int16_t>& sent,
+                                     const std::vector<int16_t>& heard, int minLag, int maxLag) {
+    constexpr int kStep = 4;
+    const auto quarter = [](const std::vector<int16_t>& samples) {
+        std::vector<int16_t> out(samples.size() / kStep);
+        for (size_t i = 0; i < out.size(); ++i) {
+            int sum = 0;
+            for (int k = 0; k < kStep; ++k)
+                sum += samples[i * kStep + size_t(k)];
+            out[i] = int16_t(sum / kStep);
+        }
+        return out;
+    };
+    const alignment_t coarse =
+        AlignWithin(quarter(sent), quarter(heard), minLag / kStep - 1, maxLag / kStep + 1);
+    const int centre = coarse.lag * kStep;
+    return AlignWithin(sent, heard, std::max(minLag, centre - 4 * kStep),
+                       std::min(maxLag, centre + 4 * kStep));
+}
+
 struct heard_speech_t {
     alignment_t alignment;
     double gain = 0;    // the level it was heard at, relative to what was sent
@@ -73,7 +95,7 @@ inline heard_speech_t CompareHeardSpeech(const std::vector<int16_t>& sent,
                                          const std::vector<int16_t>& heard, int minLag,
                                          int maxLag) {
     heard_speech_t result;
-    result.alignment = AlignWithin(sent, heard, minLag, maxLag);
+    result.alignment = AlignCoarseToFine(sent, heard, minLag, maxLag);
     double cross = 0, energy = 0;
     for (size_t i = 0; i < sent.size(); ++i) {
         const long j = long(i) + result.alignment.lag;

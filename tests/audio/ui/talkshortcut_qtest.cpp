@@ -98,7 +98,10 @@ public:
                 QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                     .arg(sender, options.value(QStringLiteral("session_handle_token")).toString());
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            Respond(connection, request, 0, {{QStringLiteral("session_handle"), session}});
+            QVariantMap results;
+            if (giveSessionHandle)
+                results.insert(QStringLiteral("session_handle"), session);
+            Respond(connection, request, createAnswer, results);
             return true;
         }
         if (message.member() == QLatin1String("BindShortcuts")) {
@@ -136,6 +139,8 @@ public:
     QString session;
     QStringList closed;
     uint answer = 0;  // 0: the user agreed to the binding
+    uint createAnswer = 0;
+    bool giveSessionHandle = true;
 
 private:
     static void Respond(const QDBusConnection& connection, const QString& request, uint response,
@@ -274,23 +279,30 @@ private slots:
         StopPortal();
     }
 
-    // Without the portal, without its shortcut interface, or when the user refuses the
-    // binding: the key works in the window only, and the window says so.
+    // Without the portal, without its shortcut interface, when the user refuses, or when the
+    // portal's answer is not what it should be: the key works in the window only, and the
+    // window says so.
     void withoutTheShortcutTheWindowSaysTheKeyWorksOnlyThere() {
         const struct {
             const char* name;
             bool portal;
             bool offersShortcuts;
             uint answer;
+            uint createAnswer;
+            bool giveSessionHandle;
         } cases[] = {
-            {"no portal", false, false, 0},
-            {"no shortcut interface", true, false, 0},
-            {"binding refused", true, true, 1},
+            {"no portal", false, false, 0, 0, true},
+            {"no shortcut interface", true, false, 0, 0, true},
+            {"binding refused", true, true, 1, 0, true},
+            {"session refused", true, true, 0, 2, true},
+            {"session answer without its handle", true, true, 0, 0, false},
         };
         for (const auto& c : cases) {
             if (c.portal) {
                 StartPortal(c.offersShortcuts);
                 fPortal->answer = c.answer;
+                fPortal->createAnswer = c.createAnswer;
+                fPortal->giveSessionHandle = c.giveSessionHandle;
             }
             auto window = MakeWindow();
             QTRY_VERIFY2_WITH_TIMEOUT(!window->TalkKeyNotice().isEmpty(), c.name, kEventMs);
