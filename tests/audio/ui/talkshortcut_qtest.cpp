@@ -245,6 +245,15 @@ private slots:
         QVERIFY(window->TalkKeyNotice().isEmpty());
         QVERIFY(Pane<QLabel>(window.get(), "TKEY")->isHidden());
 
+        // The stored key is the window's own key too; F8 is then an ordinary key.
+        QTest::keyPress(window.get(), Qt::Key_F8);
+        QVERIFY(!station.IsMicLive());
+        QTest::keyRelease(window.get(), Qt::Key_F8);
+        QTest::keyPress(window.get(), Qt::Key_F9, Qt::ControlModifier);
+        QVERIFY(station.IsMicLive());
+        QTest::keyRelease(window.get(), Qt::Key_F9, Qt::NoModifier);
+        QVERIFY(!station.IsMicLive());
+
         // Push to talk: live while the shortcut is held.
         fPortal->Emit("Activated");
         QTRY_VERIFY_WITH_TIMEOUT(station.IsMicLive(), kEventMs);
