@@ -19,6 +19,7 @@
 #include "settings/CPref.h"
 #include "tests/support/CPulseServer.h"
 #include "tests/support/Panes.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -257,8 +258,11 @@ private slots:
         // Push to talk: live while the shortcut is held.
         fPortal->Emit("Activated");
         QTRY_VERIFY_WITH_TIMEOUT(station.IsMicLive(), kEventMs);
+        QVERIFY(talk->isDown());  // the user sees that the microphone is live
+        ShootScreen("ZORVI_TALK_KEY_SHOT");
         fPortal->Emit("Deactivated");
         QTRY_VERIFY_WITH_TIMEOUT(!station.IsMicLive(), kEventMs);
+        QVERIFY(!talk->isDown());
 
         // Not ours: another shortcut, another session, or anybody but the portal.
         QDBusConnection intruder =
@@ -319,6 +323,8 @@ private slots:
                      QStringLiteral("F8 talks only while this window is active."));
             auto* notice = Pane<QLabel>(window.get(), "TKEY");
             QVERIFY(notice->isVisible());
+            if (!c.portal)
+                ShootScreen("ZORVI_TALK_KEY_NOTICE_SHOT");
             QVERIFY(!notice->accessibleName().isEmpty());
             QVERIFY(Pane<CBevelButton>(window.get(), "MIKE")
                         ->toolTip()
