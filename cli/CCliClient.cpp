@@ -9,10 +9,12 @@
 
 #include "audio/AudioCodecIds.h"
 #include "audio/CAudioSinkSlot.h"
+#include "audio/CPortAudioBackend.h"
 #include "audio/CWaveFile.h"
 #include "audio/codecs/AudioCodecs.h"
 #include "cli/CAudioRecorder.h"
 #include "cli/CAudioSender.h"
+#include "cli/CCliMicrophone.h"
 #include "cli/CCliVideo.h"
 #include "cli/JsonLine.h"
 #include "foundation/CClock.h"
@@ -100,6 +102,13 @@ int CCliClient::PrepareAudio(std::string* error) {
             fSpeech[frame] = int16_t(sum / wave.channels);
         }
     }
+    if (fOptions.microphone) {
+        fMicrophone = std::make_unique<CCliMicrophone>(
+            std::make_unique<CPortAudioBackend>(), [this](const std::string& line) { Emit(line); });
+        if (fMicrophone->Open(fOptions.microphoneDevice, fOptions.codecSelection,
+                              !fOptions.pushToTalk, error) != 0)
+            return -1;
+    }
     if (!fOptions.recordAudio.empty()) {
         std::error_code failure;
         std::filesystem::create_directories(fOptions.recordAudio, failure);
@@ -114,6 +123,7 @@ int CCliClient::PrepareAudio(std::string* error) {
 
 CCliClient::~CCliClient() {
     DoStopRepeating();
+    fMicrophone.reset();  // its threads send through the session
     fConference.reset();
 }
 
@@ -267,7 +277,9 @@ void CCliClient::ConferenceCreated(CConnection& session) {
     if (!fOptions.recordAudio.empty())
         session.Roster().SetAudioDecoderFactory(MakeAudioDecoder);
     // Talking or listening makes us audio-capable: our records announce the codec we send.
-    if (!fOptions.sendAudio.empty()) {
+    if (fMicrophone) {
+        fMicrophone->Attach(session);
+    } else if (!fOptions.sendAudio.empty()) {
         session.SetAudioComponent(uint8_t(GetAnnouncedCodec(fOptions.codecSelection)));
         fSender =
             std::make_unique<CAudioSender>(session, fOptions.codecSelection, std::move(fSpeech));
@@ -294,6 +306,8 @@ void CCliClient::ConferenceClosing(CConnection&) {
         fVideo->Detach();  // no frame is queued while the session closes
     if (fSender)
         fSender->Stop();  // its threads send through the session
+    if (fMicrophone)
+        fMicrophone->Detach();
 }
 
 void CCliClient::ConferenceFailed(EConferenceEnd reason, std::string_view detail) {
@@ -341,6 +355,8 @@ void CCliClient::DoSpendTime() {
 }
 
 void CCliClient::PollAudio() {
+    if (fMicrophone)
+        fMicrophone->Poll(NowMillis());
     CConnection* session = Session();
     if (!session)
         return;
@@ -443,6 +459,7 @@ void CCliClient::Obey(const std::string& command) {
         session->SendChat(recipient, Utf8ToMacRoman(text));
     } else if (verb == "stats") {
         EmitStats();
+    } else if (fMicrophone && fMicrophone->Obey(verb)) {
     } else if (fVideo && fVideo->Obey(verb, rest)) {
     } else {
         Emit(JsonLine("error").Text("error", "unknown command: " + verb).Finish());

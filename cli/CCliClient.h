@@ -20,6 +20,7 @@
 
 class CAudioRecorder;
 class CAudioSender;
+class CCliMicrophone;
 class CCliVideo;
 class CConference;
 class CConnection;
@@ -37,7 +38,8 @@ public:
     explicit CCliClient(cli_options_t options);
     ~CCliClient() override;
 
-    // Reads the speech to send and makes the recording folder: 0, or -1 and why.
+    // Reads the speech to send, opens the microphone and makes the recording folder: 0, or
+    // -1 and why.
     int PrepareAudio(std::string* error);
     // Joins, runs until quit, end of input or the session ends; the exit status.
     int Run(CPlainLoop& loop);
@@ -132,6 +134,7 @@ private:
     };
     std::vector<int16_t> fSpeech;
     std::unique_ptr<CAudioSender> fSender;
+    std::unique_ptr<CCliMicrophone> fMicrophone;  // --microphone; goes before the conference
     bool fSendReported = false;
     std::map<uint32_t, std::unique_ptr<CAudioRecorder>> fRecorders;
     std::map<uint32_t, heard_t> fHeard;

@@ -69,7 +69,8 @@ std::string CliUsage() {
            "  connected, participant-joined, participant-updated, participant-left,\n"
            "  chat (sender, target, text), motd, refused, stats, closed,\n"
            "  audio (participant, codec, datagrams, losses, state started/stopped/ended,\n"
-           "  first_ms), audio-send (codec, state started/finished, start_ms, datagrams).\n"
+           "  first_ms), audio-send (codec, state started/finished, start_ms, datagrams),\n"
+           "  microphone (device, codec, live, blocks, datagrams; also when it stops working).\n"
            "  Times *_ms are the machine's monotonic clock in milliseconds.\n"
            "  video-frame (participant, codec, width, height, key, decode_us), snapshot,\n"
            "  video-stats (what we sent; also when leaving), video-received (per participant).\n"
@@ -85,6 +86,8 @@ std::string CliUsage() {
            "  snapshot NAME FILE   write NAME's latest picture to FILE as PNG\n"
            "  video-stats          print video-stats and a video-received event per participant\n"
            "  freeze, unfreeze     keep sending the current picture (again every 10 s), or not\n"
+           "  talk, untalk         with --microphone: turn the microphone on, or off\n"
+           "                       (a microphone event tells the state and what was sent)\n"
            "  stop-video, start-video  stop our video source, or start it again\n"
            "  quit                 leave the conference and end (so does end of input)\n"
            "\n"
@@ -108,6 +111,11 @@ std::string CliUsage() {
            "  --send-audio FILE.wav  talk: speech from a 16-bit or float wave file at 8000 Hz\n"
            "                         (channels are mixed), sent in real time from the moment\n"
            "                         a participant listens; needs --codec\n"
+           "  --microphone [DEVICE]  talk from a capture device (the sound system's default\n"
+           "                         input unless DEVICE names one), live from the start to\n"
+           "                         whoever listens; needs --codec\n"
+           "  --push-to-talk         with --microphone: start silent; the talk command turns\n"
+           "                         the microphone on and untalk off again\n"
            "  --codec NAME           codec to send with: g711u, g711a, g723-5.3, g723-6.3, g729\n"
            "  --record-audio DIR     listen: each participant's decoded audio is written to\n"
            "                         DIR/NAME.wav (DIR is made if missing)\n"
@@ -122,7 +130,8 @@ std::string CliUsage() {
            "                         24032 of --bind free)\n"
            "  --help                 this text\n"
            "\n"
-           "Exit status: 0 after a session, 1 when joining failed, 2 for a bad command line.\n";
+           "Exit status: 0 after a session, 1 when joining failed, 2 for a bad command line\n"
+           "or a file or device it names that cannot be used.\n";
 }
 
 cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
@@ -137,6 +146,17 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
         }
         if (option == "--rtp") {
             options.rtp = true;
+            continue;
+        }
+        if (option == "--microphone") {
+            options.microphone = true;
+            // The device name is optional: the next word is one unless it is an option.
+            if (i + 1 < arguments.size() && arguments[i + 1].rfind("-", 0) != 0)
+                options.microphoneDevice = arguments[++i];
+            continue;
+        }
+        if (option == "--push-to-talk") {
+            options.pushToTalk = true;
             continue;
         }
         if (option == "--view-all" || option == "--list-conferences" || option == "--listen") {
@@ -231,9 +251,15 @@ cli_parse_t ParseCliOptions(const std::vector<std::string>& arguments) {
         return refuse("--video-codec is for --send-video");
     if (options.videoCodecType == 0)
         options.videoCodecType = codec::kMjpa;
+    if (!options.sendAudio.empty() && options.microphone)
+        return refuse("--send-audio and --microphone exclude each other");
     if (!options.sendAudio.empty() && options.codecSelection < 0)
         return refuse("--send-audio needs --codec NAME");
-    if (options.sendAudio.empty() && options.codecSelection >= 0)
-        return refuse("--codec is for --send-audio FILE.wav");
+    if (options.microphone && options.codecSelection < 0)
+        return refuse("--microphone needs --codec NAME");
+    if (options.sendAudio.empty() && !options.microphone && options.codecSelection >= 0)
+        return refuse("--codec is for --send-audio FILE.wav or --microphone");
+    if (options.pushToTalk && !options.microphone)
+        return refuse("--push-to-talk is for --microphone");
     return {options, {}};
 }

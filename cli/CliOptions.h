@@ -13,13 +13,16 @@ struct cli_options_t {
     std::string nickname = "zorvi-cli";
     int sendKbps = 300;
     int recvKbps = 300;
-    std::string bindAddress;  // dotted; empty = any
-    int timeoutSeconds = 30;  // to the first datagram from the reflector
-    int ttlSeconds = 30;      // silence after which a participant is dropped
-    int packetSize = 550;     // the largest datagram sent, as the preference's default
-    std::string sendAudio;    // wave file of speech to talk, empty = none
-    int codecSelection = -1;  // audio codec id to send with; -1 = not given
-    std::string recordAudio;  // folder for the participants' recordings, empty = none
+    std::string bindAddress;       // dotted; empty = any
+    int timeoutSeconds = 30;       // to the first datagram from the reflector
+    int ttlSeconds = 30;           // silence after which a participant is dropped
+    int packetSize = 550;          // the largest datagram sent, as the preference's default
+    std::string sendAudio;         // wave file of speech to talk, empty = none
+    int codecSelection = -1;       // audio codec id to send with; -1 = not given
+    std::string recordAudio;       // folder for the participants' recordings, empty = none
+    bool microphone = false;       // talk from a capture device
+    std::string microphoneDevice;  // its name; empty = the sound system's default input
+    bool pushToTalk = false;       // with microphone: silent until the "talk" command
 
     std::string sendVideo;        // "pattern" or a picture file; empty = no video
     uint32_t videoCodecType = 0;  // compressor type; 0 = not given (Motion JPEG)

@@ -21,6 +21,7 @@
 #include "audio/ui/CBandwidthDialog.h"
 #include "audio/ui/CBevelButton.h"
 #include "audio/ui/CG723OptionsDialog.h"
+#include "audio/ui/CPortalTalkShortcut.h"
 #include "audio/ui/CSquelchControl.h"
 #include "audio/ui/CVUMeter.h"
 #include "foundation/CClock.h"
@@ -53,6 +54,8 @@ constexpr const char* kG723Key = "kAudioG723options";
 // Beyond the original set: the microphone's cleaning.
 constexpr const char* kEchoKey = "kAudioEchoCancel";
 constexpr const char* kNoiseKey = "kAudioNoiseSuppress";
+// The talk key, as Qt writes key sequences portably ("F8", "Ctrl+Space").
+constexpr const char* kTalkKeyKey = "kAudioTalkKey";
 
 // Control messages: each control's pane ID.
 constexpr MessageT Msg(const char (&id)[5]) {
@@ -122,6 +125,7 @@ CAudioWind::CAudioWind(CCommander* superCommander, CPrefStore& store,
     StartSpeakers();
     StartMicrophone();
     LoadPreferences();
+    StartTalkShortcut();
     DoStartRepeating(0.2);
 }
 
@@ -230,6 +234,12 @@ void CAudioWind::BuildPanes() {
     fNotice->setAccessibleName(tr("Sound device notice"));
     fNotice->hide();
     layout->addWidget(fNotice);
+    fKeyNotice = new QLabel;
+    SetPaneID(fKeyNotice, FourCC("TKEY"));
+    fKeyNotice->setTextFormat(Qt::PlainText);
+    fKeyNotice->setAccessibleName(tr("Talk key notice"));
+    fKeyNotice->hide();
+    layout->addWidget(fKeyNotice);
 
     BindPopup(fInput, Msg("AUIN"));
     BindPopup(fOutput, Msg("AOUT"));
@@ -310,6 +320,12 @@ void CAudioWind::LoadPreferences() {
         SetSquelch(value);
     SetQuietly(fSquelch,
                [&](CSquelchControl* control) { control->SetValue(fStation->GetSquelch()); });
+    char key[64] = {};
+    if (fStore.Read(kTalkKeyKey, key, sizeof key) == 0) {
+        const QKeySequence stored = QKeySequence::fromString(QString::fromUtf8(key));
+        if (!stored.isEmpty())
+            fTalkKey = QKeySequence(stored[0]);
+    }
     if (fStore.Read(kPttKey, &value) == 0)
         fPushToTalk = value != 0;
     SetQuietly(fPttBox, [&](QCheckBox* box) { box->setChecked(fPushToTalk); });
@@ -356,6 +372,7 @@ void CAudioWind::SavePreferences() {
     fStore.Write(kG723Key, &options, sizeof options);
     fStore.Write(kEchoKey, fStation->Cleaner().GetEchoCancellation());
     fStore.Write(kNoiseKey, fStation->Cleaner().GetNoiseSuppression());
+    fStore.Write(kTalkKeyKey, fTalkKey.toString(QKeySequence::PortableText).toUtf8().constData());
 }
 
 void CAudioWind::AttachConference(CConference* conference) {
@@ -405,10 +422,16 @@ void CAudioWind::SetPushToTalk(int on) {
     fPushToTalk = on != 0;
     fTalk->SetBehaviour(fPushToTalk ? CBevelButton::kMomentary : CBevelButton::kToggle);
     fTalk->setText(fPushToTalk ? tr("Hold to &Talk") : tr("&Talk"));
-    fTalk->setToolTip(fPushToTalk ? tr("Hold the button, or F8 while this window is active")
-                                  : tr("Click, or press F8, to turn the microphone on or off"));
+    UpdateTalkTip();
     fTalk->SetValue(0);
     fStation->SetMicLive(false);
+}
+
+void CAudioWind::UpdateTalkTip() {
+    const QString where = fGlobalTalkKey ? tr("anywhere") : tr("while this window is active");
+    fTalk->setToolTip(fPushToTalk ? tr("Hold the button, or %1 %2").arg(TalkKeyText(), where)
+                                  : tr("Click, or press %1 %2, to turn the microphone on or off")
+                                        .arg(TalkKeyText(), where));
 }
 
 void CAudioWind::SetMicGain(int value) {
@@ -534,22 +557,68 @@ void CAudioWind::DoSpendTime() {
     fMicMeterActive = fStation->GetMicMeter() && levels.microphone > 0;
 }
 
+void CAudioWind::StartTalkShortcut() {
+    fShortcut = new CPortalTalkShortcut(CPortalTalkShortcut::SessionBus(), this);
+    connect(fShortcut, &ITalkShortcut::Pressed, this, &CAudioWind::TalkKeyDown);
+    connect(fShortcut, &ITalkShortcut::Released, this, &CAudioWind::TalkKeyUp);
+    connect(fShortcut, &ITalkShortcut::AvailabilityKnown, this, &CAudioWind::TalkShortcutKnown);
+    fShortcut->Bind(fTalkKey);
+}
+
+void CAudioWind::TalkShortcutKnown(bool available, const QString& trigger) {
+    fGlobalTalkKey = available;
+    if (available) {
+        fKeyNotice->hide();
+        fKeyNotice->clear();
+    } else {
+        fKeyNotice->setText(tr("%1 talks only while this window is active.").arg(TalkKeyText()));
+        fKeyNotice->show();
+    }
+    if (available && !trigger.isEmpty())
+        fTalk->setAccessibleDescription(tr("Also %1 anywhere").arg(trigger));
+    UpdateTalkTip();
+}
+
+QString CAudioWind::TalkKeyNotice() const {
+    return fKeyNotice->isHidden() ? QString() : fKeyNotice->text();
+}
+
+QString CAudioWind::TalkKeyText() const {
+    return fTalkKey.toString(QKeySequence::NativeText);
+}
+
+void CAudioWind::TalkKeyDown() {
+    fTalk->SetValue(fPushToTalk ? 1 : (fTalk->GetValue() ? 0 : 1));
+}
+
+void CAudioWind::TalkKeyUp() {
+    if (fPushToTalk)
+        fTalk->SetValue(0);
+}
+
+bool CAudioWind::IsTalkKey(const QKeyEvent* event, bool release) const {
+    if (fTalkKey.isEmpty() || event->key() != fTalkKey[0].key())
+        return false;
+    // Modifiers may be let go before the key.
+    return release || (event->modifiers() & ~Qt::KeypadModifier) == fTalkKey[0].keyboardModifiers();
+}
+
 void CAudioWind::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != kTalkKey) {
+    if (!IsTalkKey(event, false)) {
         CWindow::keyPressEvent(event);
         return;
     }
     if (!event->isAutoRepeat())
-        fTalk->SetValue(fPushToTalk ? 1 : (fTalk->GetValue() ? 0 : 1));
+        TalkKeyDown();
 }
 
 void CAudioWind::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() != kTalkKey) {
+    if (!IsTalkKey(event, true)) {
         CWindow::keyReleaseEvent(event);
         return;
     }
-    if (!event->isAutoRepeat() && fPushToTalk)
-        fTalk->SetValue(0);
+    if (!event->isAutoRepeat())
+        TalkKeyUp();
 }
 
 void CAudioWind::closeEvent(QCloseEvent* event) {

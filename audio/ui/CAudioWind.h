@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class CPrefStore;
 class CSquelchControl;
 class CVUMeter;
 class IAudioBackend;
+class ITalkShortcut;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -60,6 +62,13 @@ public:
     void SetGoingHandler(std::function<void()> going) { fGoing = std::move(going); }
 
     CAudioStation& Station() { return *fStation; }
+    // The key that works the talk button ("kAudioTalkKey"; F8 unless the user chose another):
+    // while the window is active, and everywhere where the desktop gives us it as a global
+    // shortcut.
+    const QKeySequence& TalkKey() const { return fTalkKey; }
+    ITalkShortcut* TalkShortcut() const { return fShortcut; }
+    // What the window says about the key, empty while it works everywhere or is being asked.
+    QString TalkKeyNotice() const;
 
     // One per control message.
     void SetMicLive(int value);
@@ -99,6 +108,15 @@ private:
     void ConferenceClosing(CConnection& session) override;
 
     void BuildPanes();
+    void StartTalkShortcut();
+    void TalkShortcutKnown(bool available, const QString& trigger);
+    // The talk key went down or up, in this window or anywhere through the desktop.
+    void TalkKeyDown();
+    void TalkKeyUp();
+    bool IsTalkKey(const QKeyEvent* event, bool release) const;
+    QString TalkKeyText() const;
+    // The talk button's tooltip: which key works it, and where.
+    void UpdateTalkTip();
     void FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input);
     void LoadPreferences();
     std::string SelectedName(QComboBox* popup) const;
@@ -115,6 +133,9 @@ private:
     bool fSpeakerMeterActive = false;
     bool fMicMeterActive = true;
     QString fDeviceNotice;
+    QKeySequence fTalkKey{kTalkKey};
+    ITalkShortcut* fShortcut = nullptr;  // a child of the window
+    bool fGlobalTalkKey = false;
 
     QLabel* fInputLabel = nullptr;
     QLabel* fOutputLabel = nullptr;
@@ -134,6 +155,7 @@ private:
     QCheckBox* fNoiseBox = nullptr;
     QLabel* fUser = nullptr;
     QLabel* fNotice = nullptr;
+    QLabel* fKeyNotice = nullptr;
     CVUMeter* fMicMeter = nullptr;
     CVUMeter* fSpeakerMeter = nullptr;
 };

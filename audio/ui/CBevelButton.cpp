@@ -26,6 +26,10 @@ void CBevelButton::SetValue(int value) {
         const QSignalBlocker blocker(this);
         setChecked(value);
     }
+    // Held by a key (in the window or a global shortcut) the button looks held too, so the
+    // user sees that the microphone is live.
+    if (!isCheckable() && isDown() != bool(value))
+        setDown(value);
     if (value == fValue)
         return;
     fValue = value;

@@ -151,20 +151,12 @@ private:
         QCOMPARE(ReadWaveFile(fDir + "/heard/talker.wav", &recording), 0);
         // The speech starts in the recording where the clocks say, plus the path's delay.
         const int earliest = int((said - firstMs) * kRate / 1000);
-        const alignment_t alignment =
-            AlignWithin(fSpeech.samples, recording.samples, earliest, earliest + kRate * 6 / 10);
-        double cross = 0, energy = 0;
-        for (size_t i = 0; i < fSpeech.samples.size(); ++i) {
-            const long j = long(i) + alignment.lag;
-            if (j >= 0 && j < long(recording.samples.size())) {
-                cross += double(fSpeech.samples[i]) * recording.samples[size_t(j)];
-                energy += double(fSpeech.samples[i]) * fSpeech.samples[i];
-            }
-        }
-        result->gain = energy > 0 ? cross / energy : 1;
-        result->snr = SegmentalSnr(fSpeech.samples, recording.samples, alignment.lag, result->gain);
-        result->delayMs = double(alignment.lag - earliest) * 1000.0 / kRate;
-        result->correlation = alignment.correlation;
+        const heard_speech_t compared = CompareHeardSpeech(fSpeech.samples, recording.samples,
+                                                           earliest, earliest + kRate * 6 / 10);
+        result->gain = compared.gain;
+        result->snr = compared.snr;
+        result->delayMs = double(compared.alignment.lag - earliest) * 1000.0 / kRate;
+        result->correlation = compared.alignment.correlation;
     }
 
 private slots:

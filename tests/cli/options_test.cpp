@@ -83,6 +83,33 @@ TEST(CliOptions, AudioOptionsNameTheirCodec) {
         EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
 }
 
+// The device name after --microphone is optional: an option that follows is not one.
+TEST(CliOptions, MicrophoneTakesAnOptionalDevice) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* device;
+        bool pushToTalk;
+    } cases[] = {
+        {{"--microphone", "--codec", "g711u"}, "", false},
+        {{"--codec", "g711u", "--microphone"}, "", false},
+        {{"--microphone", "USB Headset Mono", "--codec", "g729"}, "USB Headset Mono", false},
+        {{"--microphone", "--push-to-talk", "--codec", "g711a"}, "", true},
+        {{"--push-to-talk", "--codec", "g711a", "--microphone", "pulse"}, "pulse", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--connect", "host"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const cli_parse_t parsed = ParseCliOptions(arguments);
+        ASSERT_TRUE(parsed.options) << c.device << ": " << parsed.error;
+        EXPECT_TRUE(parsed.options->microphone);
+        EXPECT_EQ(parsed.options->microphoneDevice, c.device);
+        EXPECT_EQ(parsed.options->pushToTalk, c.pushToTalk) << c.device;
+        EXPECT_GE(parsed.options->codecSelection, 0);
+    }
+    for (const char* text : {"--microphone [DEVICE]", "--push-to-talk", "talk, untalk"})
+        EXPECT_NE(CliUsage().find(text), std::string::npos) << text;
+}
+
 TEST(CliOptions, VideoOptions) {
     auto sending = ParseCliOptions({"--connect", "host", "--send-video", "pattern", "--video-codec",
                                     "h264", "--video-size", "176x144", "--fps", "30"});
@@ -144,6 +171,10 @@ TEST(CliOptions, BadCommandLinesSayWhy) {
         {"--connect", "host", "--send-audio", "talk.wav", "--codec", "G711U"},
         {"--connect", "host", "--send-audio", "", "--codec", "g711u"},
         {"--connect", "host", "--record-audio", ""},
+        {"--connect", "host", "--microphone"},
+        {"--connect", "host", "--microphone", "--send-audio", "talk.wav", "--codec", "g711u"},
+        {"--connect", "host", "--push-to-talk"},
+        {"--connect", "host", "--send-audio", "talk.wav", "--codec", "g711u", "--push-to-talk"},
         {"--connect", "host", "--record-audio"},
         {"--connect", "host", "--send-video", ""},
         {"--connect", "host", "--video-codec", "mjpeg"},

@@ -24,11 +24,11 @@
 
 namespace {
 
-const char* const kKeys[] = {"key_kAudioInDev",  "key_kAudioOutDev",   "kAudioVUspk",
-                             "kOutputVolume",    "kAudioMute",         "kAudioVUmic",
-                             "kAudioMicGain",    "kAudioMicLive",      "kAudioSquelch",
-                             "kAudioPTT",        "kAudioCodecSelect",  "kAudioG723options",
-                             "kAudioEchoCancel", "kAudioNoiseSuppress"};
+const char* const kKeys[] = {"key_kAudioInDev",  "key_kAudioOutDev",    "kAudioVUspk",
+                             "kOutputVolume",    "kAudioMute",          "kAudioVUmic",
+                             "kAudioMicGain",    "kAudioMicLive",       "kAudioSquelch",
+                             "kAudioPTT",        "kAudioCodecSelect",   "kAudioG723options",
+                             "kAudioEchoCancel", "kAudioNoiseSuppress", "kAudioTalkKey"};
 
 std::unique_ptr<IAudioBackend> Devices(std::vector<audio_device_info_t> devices = {
                                            {"Zed Headset", 1, 2, 8000},

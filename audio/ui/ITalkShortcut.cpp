@@ -1,0 +1,3 @@
+#include "audio/ui/ITalkShortcut.h"
+
+// The signals are made by the meta-object compiler from the header.
