@@ -15,17 +15,19 @@ public:
         : fInput(input), fChannels(channels), fIo(io) {}
     ~CPortAudioStream() override { Stop(); }
 
-    int Open(int device, double sampleRate) {
+    int Open(int device, const audio_stream_format_t& format) {
         PaStreamParameters params{};
         params.device = device;
         params.channelCount = fChannels;
         params.sampleFormat = paFloat32;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        // The higher latency: a late callback on a busy machine is an audible gap.
-        params.suggestedLatency =
-            fInput ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+        // Unless asked otherwise, the higher latency: a late callback on a busy machine is an
+        // audible gap.
+        params.suggestedLatency = format.latency > 0 ? format.latency
+                                                     : (fInput ? info->defaultHighInputLatency
+                                                               : info->defaultHighOutputLatency);
         return Pa_OpenStream(&fStream, fInput ? &params : nullptr, fInput ? nullptr : &params,
-                             sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                             format.sampleRate, paFramesPerBufferUnspecified, paClipOff,
                              &CPortAudioStream::Callback, this);
     }
 
@@ -140,7 +142,7 @@ int CPortAudioBackend::StartStream(int device, bool input, const audio_stream_fo
     if (device < 0 || device >= Pa_GetDeviceCount())
         return kAudioErrNoDevice;
     auto started = std::make_unique<CPortAudioStream>(input, format.channels, io);
-    if (const int error = started->Open(device, format.sampleRate))
+    if (const int error = started->Open(device, format))
         return error;
     if (const int error = started->Start())
         return error;
