@@ -128,6 +128,21 @@ void CAudioStation::StopMicrophone() {
     fMicrophone.Reset();
 }
 
+bool CAudioStation::RediscoverDevices() {
+    // The sound system can only look again while none of its streams runs.
+    // A speaker that went away (unplugged) is tried again: it may be what came back.
+    const bool hadSpeaker = fSpeaker || fSpeakerWatch.told;
+    const bool hadMicrophone = static_cast<bool>(fMicrophone);
+    StopSpeakers();
+    StopMicrophone();
+    const bool refreshed = fBackend.RefreshDevices();
+    if (hadSpeaker)
+        StartSpeakers(fSpeakerName);
+    if (hadMicrophone)
+        StartMicrophone(fMicName);
+    return refreshed;
+}
+
 bool CAudioStation::IsMicThreadRunning() const {
     CStMutex guard(const_cast<CMutex&>(fExitLock));
     return fMicThreadRunning;

@@ -60,6 +60,10 @@ public:
     void StopSpeakers();
     int StartMicrophone(const std::string& name);
     void StopMicrophone();
+    // Takes the sound system's device list again (a device plugged in since the start, or one
+    // that came back): the speaker and microphone stop for that moment and start again on the
+    // devices of the same names, the session going on. True when the list was taken again.
+    bool RediscoverDevices();
     bool HasSpeaker() const { return static_cast<bool>(fSpeaker); }
     bool HasMicrophone() const { return static_cast<bool>(fMicrophone); }
     bool IsMicThreadRunning() const;
