@@ -181,8 +181,8 @@ protected:
 // Not run by default: it measures a real-time path, and its figure follows the machine's load.
 // With the machine's load about 4 (two cores) the canceller finds the echo's delay (about
 // 200 ms) within two seconds and takes out 23 to 24 dB, the near end changing by -0.5 dB; at a
-// load of 6 to 9, late callbacks move the echo dozens of times a minute and the figure falls
-// to 14 to 18 dB, and further to a few dB when the capture is starved too.
+// load of 6 to 9, late callbacks move the echo dozens of times a minute, the canceller keeps
+// relearning, and runs gave anything from 6 to 18 dB.
 // Run it alone with --gtest_also_run_disabled_tests; the canceller's behaviour is checked
 // without the sound system's timing in speech_cleaner_test and echo_delay_estimator_test.
 TEST_F(EchoCancellation, DISABLED_TheFarEndsEchoFallsByFifteenDecibelsAndTheNearEndPasses) {
