@@ -15,6 +15,7 @@
 #include "audio/CAudioDevice.h"
 #include "audio/CAudioStation.h"
 #include "audio/CPortAudioBackend.h"
+#include "tests/audio/audio_test_support.h"
 #include "tests/support/CPulseServer.h"
 
 namespace {
@@ -27,11 +28,6 @@ public:
     int GetMaxSendKbps() override { return 1000; }
     int SendAudio(const uint8_t*, int, int, uint32_t) override { return 1; }
     void SetAudioComponent(std::optional<uint8_t>) override {}
-};
-
-class CNoWarnings : public IAudioBandwidthWarning {
-public:
-    void ShowBandwidthWarning(const audio_bandwidth_warning_t&) override {}
 };
 
 bool Listed(IAudioBackend& backend, const std::string& name, bool input) {
@@ -108,7 +104,7 @@ TEST_F(DeviceRediscovery, ADevicePluggedInAfterStartIsFoundWhenTheListIsTakenAga
 
 TEST_F(DeviceRediscovery, TheStationFindsADeviceThatCameBackAndKeepsItsSession) {
     CPortAudioBackend backend;
-    CNoWarnings warnings;
+    CNoBandwidthWarnings warnings;
     CAudioStation station(
         backend,
         [](int, const g723_options_t&) -> CAudioCodec* {

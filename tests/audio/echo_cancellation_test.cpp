@@ -19,6 +19,7 @@
 #include "audio/CPortAudioBackend.h"
 #include "audio/CWaveFile.h"
 #include "audio/g711.h"
+#include "tests/audio/audio_test_support.h"
 #include "tests/support/CPulseServer.h"
 
 namespace {
@@ -46,11 +47,6 @@ public:
 private:
     std::mutex fLock;
     std::vector<int16_t> fSamples;
-};
-
-class CNoWarnings : public IAudioBandwidthWarning {
-public:
-    void ShowBandwidthWarning(const audio_bandwidth_warning_t&) override {}
 };
 
 double Energy(const std::vector<int16_t>& samples, double fromSeconds, double toSeconds) {
@@ -120,7 +116,7 @@ protected:
     // Runs the call: far-end speech played for `kFarSeconds`, then the near-end talker alone.
     call_t Call(bool cancel) {
         CPortAudioBackend backend;
-        CNoWarnings warnings;
+        CNoBandwidthWarnings warnings;
         CAudioStation station(
             backend,
             [](int selection, const g723_options_t&) -> CAudioCodec* {
