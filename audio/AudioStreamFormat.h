@@ -10,6 +10,8 @@ struct audio_stream_format_t {
     double sampleRate = 0;
     int channels = 0;
     audio_sample_t sample = audio_sample_t::kInt16;
+    // Buffering asked of the sound system, in seconds; 0 leaves it to the back end.
+    double latency = 0;
 
     int BytesPerSample() const { return sample == audio_sample_t::kFloat32 ? 4 : 2; }
     int BytesPerFrame() const { return channels * BytesPerSample(); }

@@ -95,6 +95,10 @@ void CAudioConverter::Close() {
 
 void CAudioConverter::Prime() {}
 
+int CAudioConverter::GetUnreadFrames() const {
+    return fSourceRing.GetAvailable() / std::max(1, fSource.BytesPerFrame());
+}
+
 bool CAudioConverter::IsOpen() const {
     return fOpen;
 }

@@ -41,6 +41,8 @@ public:
     void DiscardInput();
 
     bool IsOpen() const;
+    // Source frames written and not read yet.
+    int GetUnreadFrames() const;
     const audio_stream_format_t& GetSource() const { return fSource; }
     const audio_stream_format_t& GetDestination() const { return fDestination; }
 

@@ -35,6 +35,7 @@ int CAudioDevice::Open(bool blocking) {
     audio_stream_format_t format;
     if (const int error = fBackend.GetStreamFormat(device, input, &format))
         return error;
+    format.latency = fLatency;
     const audio_stream_format_t source = input ? format : CodecOutputFormat();
     const audio_stream_format_t destination = input ? CodecInputFormat() : format;
     if (const int error = fConverter.SetConvertors(source, destination))
@@ -99,6 +100,13 @@ int CAudioDevice::Write(const void* data, int bytes) {
     return fConverter.Write(data, bytes);
 }
 
+uint64_t CAudioDevice::GetReadPosition() const {
+    // Unread first: a callback in between then makes the position late, never early.
+    const uint64_t unread = uint64_t(std::max(0, fConverter.GetUnreadFrames()));
+    const uint64_t captured = fFramesProcessed;
+    return captured > unread ? captured - unread : 0;
+}
+
 void CAudioDevice::SetGain(int level) {
     fGain = GainForLevel(level);
 }
@@ -140,13 +148,16 @@ int CAudioDevice::OutputProc(float* samples, int frames, int channels) {
         return 0;
     const int got = fConverter.Read(samples, frames * channels * int(sizeof(float)));
     const int played = got > 0 ? got / int(sizeof(float)) / channels : 0;
-    if (fPlayed)
-        fPlayed(played, frames - played, fDeviceFormat.sampleRate);
-    if (played <= 0)
-        return 0;
     const int count = played * channels;
-    scale(samples, count, fGain);
-    fPower = rms(samples, count);
-    fFramesProcessed += uint64_t(played);
-    return played;
+    if (played > 0) {
+        scale(samples, count, fGain);
+        fPower = rms(samples, count);
+        fFramesProcessed += uint64_t(played);
+    }
+    if (fPlayed) {
+        // The rest of the buffer is silence; the observer sees it as the device plays it.
+        std::fill(samples + count, samples + size_t(frames) * size_t(channels), 0.0f);
+        fPlayed(samples, frames, channels, fDeviceFormat.sampleRate);
+    }
+    return std::max(played, 0);
 }

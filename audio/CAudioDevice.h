@@ -38,14 +38,18 @@ public:
     int Read(void* data, int bytes);
     int Write(const void* data, int bytes);
 
-    // Output: told on the sound system's thread, at each callback, how many frames (at the
-    // device's rate) were played from written data and how many were silence because none
-    // was there. Set before Open; it must not block.
-    using PlayedObserver = std::function<void(int playedFrames, int silentFrames, double rate)>;
+    // Output: shown on the sound system's thread, at each callback, every frame handed to the
+    // device (interleaved float at the device's rate, volume applied, silence where nothing
+    // was written). Set before Open; it must not block for long.
+    using PlayedObserver =
+        std::function<void(const float* samples, int frames, int channels, double rate)>;
     void SetPlayedObserver(PlayedObserver observer) { fPlayed = std::move(observer); }
 
     // Input: drops what was captured and not read yet (the reader paused).
     void DiscardInput() { fConverter.DiscardInput(); }
+
+    // Buffering to ask of the sound system at the next Open, in seconds (0: its own choice).
+    void SetLatency(double seconds) { fLatency = seconds; }
 
     void SetGain(int level);
     void SetSquelch(int level);
@@ -60,6 +64,9 @@ public:
     const audio_stream_format_t& GetDeviceFormat() const { return fDeviceFormat; }
     // Device-side frames captured (input) or played from written data (output) since Open.
     uint64_t GetFramesProcessed() const { return fFramesProcessed; }
+    // Input: device-side frames the reader has gone past since Open, read or dropped because
+    // it fell behind (then this jumps ahead of what was read).
+    uint64_t GetReadPosition() const;
     // Calls from the sound system's thread since Open: a running device's heartbeat.
     uint64_t GetCallbacks() const { return fCallbacks; }
 
@@ -79,6 +86,7 @@ private:
     mutable CMutex fLock;  // guards the open flag
     bool fOpen = false;
     bool fBlocking = false;
+    double fLatency = 0;
     std::atomic<bool> fEnabled{false};
     std::atomic<float> fGain{1.0f};
     std::atomic<float> fPower{0.0f};

@@ -61,11 +61,12 @@ CAudioStation::~CAudioStation() {
 int CAudioStation::StartSpeakers(const std::string& name) {
     StopSpeakers();
     auto speaker = CRefHolder<CAudioDevice>::Adopt(MakeDevice(fBackend, kAudioOutput, name));
-    speaker->SetPlayedObserver([this](int played, int silent, double rate) {
-        fCleaner.DevicePlayed(played, silent, rate);
+    speaker->SetPlayedObserver([this](const float* samples, int frames, int channels, double rate) {
+        fCleaner.DevicePlayed(samples, frames, channels, rate);
     });
     fSpeakerName = name;
     fSpeakerWatch = {};
+    speaker->SetLatency(kDeviceLatency);
     if (const int error = speaker->Open(false))
         return error;
     // The volume shown is the volume heard, on every device chosen.
@@ -91,6 +92,7 @@ int CAudioStation::StartMicrophone(const std::string& name) {
     auto microphone = CRefHolder<CAudioDevice>::Adopt(MakeDevice(fBackend, kAudioInput, name));
     fMicName = name;
     fMicWatch = {};
+    microphone->SetLatency(kDeviceLatency);
     const int error = microphone->Open(true);
     // A device that did not open makes the first read fail: the thread ends at once.
     microphone->SetGain(fMicGain);
@@ -126,6 +128,21 @@ void CAudioStation::StopMicrophone() {
     fMicrophone.Reset();
 }
 
+bool CAudioStation::RediscoverDevices() {
+    // The sound system can only look again while none of its streams runs.
+    // A speaker that went away (unplugged) is tried again: it may be what came back.
+    const bool hadSpeaker = fSpeaker || fSpeakerWatch.told;
+    const bool hadMicrophone = static_cast<bool>(fMicrophone);
+    StopSpeakers();
+    StopMicrophone();
+    const bool refreshed = fBackend.RefreshDevices();
+    if (hadSpeaker)
+        StartSpeakers(fSpeakerName);
+    if (hadMicrophone)
+        StartMicrophone(fMicName);
+    return refreshed;
+}
+
 bool CAudioStation::IsMicThreadRunning() const {
     CStMutex guard(const_cast<CMutex&>(fExitLock));
     return fMicThreadRunning;
@@ -152,16 +169,19 @@ void CAudioStation::RunMicrophone(CAudioDevice& microphone) {
         if (!WaitForMicrophone(microphone))
             return;
         if (paused) {
-            // What was captured while nobody talked is stale, and so is the echo reference.
+            // What was captured while nobody talked is stale. The canceller keeps what it
+            // learned: it sees the capture jump ahead and pairs the echo reference again.
             microphone.DiscardInput();
-            fCleaner.Reset();
             paused = false;
         }
         if (microphone.Read(block, kBlockBytes) != kBlockBytes || fQuit || !microphone.TestOpen())
             return;
         if (fSessionChanging || fCodecChanging)
             continue;
-        fCleaner.Process(block);
+        const double rate = microphone.GetDeviceFormat().sampleRate;
+        fCleaner.Process(block, rate > 0 ? int64_t(double(microphone.GetReadPosition()) *
+                                                   CSpeechCleaner::kSampleRate / rate)
+                                         : -1);
         CStMutex sessionGuard(fSessionLock);
         CStMutex codecGuard(fCodecLock);
         if (fSession && fCodec && fMicLive && fSession->HasListeners()) {
@@ -387,7 +407,6 @@ void CAudioStation::Play(const int16_t* samples, int bytes) {
     if (!fSpeaker)
         return;
     fSpeaker->Write(samples, bytes);
-    fCleaner.Played(samples, bytes / 4, 2);
 }
 
 int CAudioStation::Transmit(const uint8_t* frame, int bytes, uint32_t timestamp, bool flush) {

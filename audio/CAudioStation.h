@@ -39,6 +39,10 @@ class CAudioStation : private IAudioCodecSink {
 public:
     static constexpr int kBlockSamples = 240;  // 30 ms at 8 kHz
     static constexpr int kBlockBytes = kBlockSamples * 2;
+    // Buffering asked of the sound system for our speaker and microphone, in seconds. More than
+    // a player needs: on a busy machine a late callback is a gap in the call and a jump in the
+    // echo's delay, which the canceller then has to find again; the delay itself it measures.
+    static constexpr double kDeviceLatency = 0.1;
     // A running device that delivers nothing for this long is taken as gone.
     static constexpr int64_t kSilentDeviceMs = 2000;
 
@@ -56,6 +60,10 @@ public:
     void StopSpeakers();
     int StartMicrophone(const std::string& name);
     void StopMicrophone();
+    // Takes the sound system's device list again (a device plugged in since the start, or one
+    // that came back): the speaker and microphone stop for that moment and start again on the
+    // devices of the same names, the session going on. True when the list was taken again.
+    bool RediscoverDevices();
     bool HasSpeaker() const { return static_cast<bool>(fSpeaker); }
     bool HasMicrophone() const { return static_cast<bool>(fMicrophone); }
     bool IsMicThreadRunning() const;

@@ -5,31 +5,49 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
 
+// PortAudio is one per process, counted by its starts: what a back end does to it, it does for
+// all of them.
+std::mutex gPortAudioLock;
+int gStartedBackends = 0;  // back ends whose start succeeded
+int gRunningStreams = 0;
+
+// Threads: opened, started and stopped on the main thread; the callback on PortAudio's.
 class CPortAudioStream : public IAudioStream {
 public:
     CPortAudioStream(bool input, int channels, IAudioIO* io)
         : fInput(input), fChannels(channels), fIo(io) {}
     ~CPortAudioStream() override { Stop(); }
 
-    int Open(int device, double sampleRate) {
+    int Open(int device, const audio_stream_format_t& format) {
         PaStreamParameters params{};
         params.device = device;
         params.channelCount = fChannels;
         params.sampleFormat = paFloat32;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        // The higher latency: a late callback on a busy machine is an audible gap.
-        params.suggestedLatency =
-            fInput ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+        // Unless asked otherwise, the higher latency: a late callback on a busy machine is an
+        // audible gap.
+        params.suggestedLatency = format.latency > 0 ? format.latency
+                                                     : (fInput ? info->defaultHighInputLatency
+                                                               : info->defaultHighOutputLatency);
         return Pa_OpenStream(&fStream, fInput ? &params : nullptr, fInput ? nullptr : &params,
-                             sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                             format.sampleRate, paFramesPerBufferUnspecified, paClipOff,
                              &CPortAudioStream::Callback, this);
     }
 
-    int Start() { return Pa_StartStream(fStream); }
+    int Start() {
+        const int error = Pa_StartStream(fStream);
+        if (error == paNoError) {
+            std::lock_guard<std::mutex> guard(gPortAudioLock);
+            ++gRunningStreams;
+            fCounted = true;
+        }
+        return error;
+    }
 
     int Stop() override {
         if (!fStream)
@@ -37,6 +55,11 @@ public:
         int error = Pa_StopStream(fStream);
         const int closeError = Pa_CloseStream(fStream);
         fStream = nullptr;
+        if (fCounted) {
+            std::lock_guard<std::mutex> guard(gPortAudioLock);
+            --gRunningStreams;
+            fCounted = false;
+        }
         return error ? error : closeError;
     }
 
@@ -65,6 +88,7 @@ private:
     const int fChannels;
     IAudioIO* fIo;
     PaStream* fStream = nullptr;
+    bool fCounted = false;
 };
 
 }  // namespace
@@ -91,11 +115,39 @@ int StartPortAudio() {
 
 }  // namespace
 
-CPortAudioBackend::CPortAudioBackend() : fInitError(StartPortAudio()) {}
+CPortAudioBackend::CPortAudioBackend() {
+    std::lock_guard<std::mutex> guard(gPortAudioLock);
+    fInitError = StartPortAudio();
+    if (fInitError == paNoError)
+        ++gStartedBackends;
+}
 
 CPortAudioBackend::~CPortAudioBackend() {
-    if (fInitError == paNoError)
+    std::lock_guard<std::mutex> guard(gPortAudioLock);
+    if (fInitError != paNoError)
+        return;
+    gStartedBackends = std::max(0, gStartedBackends - 1);
+    Pa_Terminate();
+}
+
+bool CPortAudioBackend::RefreshDevices() {
+    std::lock_guard<std::mutex> guard(gPortAudioLock);
+    if (fInitError != paNoError || gRunningStreams > 0)
+        return false;
+    // Only the last of PortAudio's counted stops lets it go and its next start look again.
+    for (int i = 0; i < gStartedBackends; ++i)
         Pa_Terminate();
+    int started = 0;
+    int error = paNoError;
+    while (started < gStartedBackends && (error = StartPortAudio()) == paNoError)
+        ++started;
+    if (error == paNoError)
+        return true;
+    // The sound system went away: this back end says so from now on, the others see no
+    // devices.
+    gStartedBackends = started;
+    fInitError = error;
+    return false;
 }
 
 std::vector<audio_device_info_t> CPortAudioBackend::GetDevices() {
@@ -140,7 +192,7 @@ int CPortAudioBackend::StartStream(int device, bool input, const audio_stream_fo
     if (device < 0 || device >= Pa_GetDeviceCount())
         return kAudioErrNoDevice;
     auto started = std::make_unique<CPortAudioStream>(input, format.channels, io);
-    if (const int error = started->Open(device, format.sampleRate))
+    if (const int error = started->Open(device, format))
         return error;
     if (const int error = started->Start())
         return error;

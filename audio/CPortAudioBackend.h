@@ -8,8 +8,10 @@
 void PrepareSoundEnvironment();
 
 // The users' sound system: PortAudio (ALSA, PulseAudio and PipeWire behind it). PortAudio
-// takes its device list when the first back end is made; a back end made later sees
-// devices added since.
+// takes its device list when it starts and keeps it; RefreshDevices restarts it (for every
+// back end of the process, as PortAudio is one per process) while no stream of any runs.
+//
+// Threads: the main thread, and the sound system's threads inside running streams.
 class CPortAudioBackend : public IAudioBackend {
 public:
     CPortAudioBackend();
@@ -26,6 +28,7 @@ public:
     int StartStream(int device, bool input, const audio_stream_format_t& format, IAudioIO* io,
                     std::unique_ptr<IAudioStream>* stream) override;
     std::string ErrorText(int error) override;
+    bool RefreshDevices() override;
 
 private:
     int fInitError;

@@ -1,16 +1,31 @@
 #include "audio/CSpeechCleaner.h"
 
+#include <samplerate.h>
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include <cstdio>
+#include "audio/AudioLevels.h"
+
+namespace {
+
+// Measurements this close are the same delay (the estimator works to the sample; this much
+// is its wobble on speech).
+constexpr int kSameDelay = 2;
+
+}  // namespace
 
 CSpeechCleaner::CSpeechCleaner() {
     Rebuild();
 }
 
 CSpeechCleaner::~CSpeechCleaner() {
+    if (fResampler)
+        src_delete(fResampler);
     speex_preprocess_state_destroy(fPreprocess);
     speex_echo_state_destroy(fEcho);
 }
@@ -25,42 +40,42 @@ void CSpeechCleaner::Rebuild() {
     speex_echo_ctl(fEcho, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
     fPreprocess = speex_preprocess_state_init(kBlockSamples, kSampleRate);
     fWasEchoOn = fWasNoiseOn = false;
+    fHistory.clear();
+    fHistoryEnd = 0;
+    fPairing = 0;
+    fPaired = false;
+    fCaptureExpected = -1;
+    fDelay.reset();
+    fProposed.reset();
+    fAlign = 0;
+    fBlocksToEstimate = kEstimateEveryBlocks;
+    fEstimator.Reset();
+    fDelayShown = -1;
 }
 
-void CSpeechCleaner::Played(const int16_t* samples, int frames, int channels) {
-    if (!fEchoOn || !samples || frames <= 0 || channels <= 0)
+void CSpeechCleaner::DevicePlayed(const float* samples, int frames, int channels, double rate) {
+    if (!fEchoOn || !samples || frames <= 0 || channels <= 0 || rate <= 0)
         return;
     std::lock_guard<std::mutex> guard(fReferenceLock);
+    if (rate != fPlayedRate) {
+        fPlayed.clear();
+        fPlayedRate = rate;
+    }
     for (int i = 0; i < frames; ++i)
-        fWaiting.push_back(samples[size_t(i) * size_t(channels)]);
-    while (fWaiting.size() > kMaxReference)
-        fWaiting.pop_front();
-}
-
-void CSpeechCleaner::DevicePlayed(int played, int silent, double rate) {
-    if (!fEchoOn || rate <= 0)
-        return;
-    std::lock_guard<std::mutex> guard(fReferenceLock);
-    fPlayedCarry += played * kSampleRate / rate;
-    fSilentCarry += silent * kSampleRate / rate;
-    const size_t take = std::min(fWaiting.size(), size_t(fPlayedCarry));
-    fPlayedCarry -= double(size_t(fPlayedCarry));
-    fReference.insert(fReference.end(), fWaiting.begin(), fWaiting.begin() + long(take));
-    fWaiting.erase(fWaiting.begin(), fWaiting.begin() + long(take));
-    fReference.insert(fReference.end(), size_t(fSilentCarry), int16_t(0));
-    fSilentCarry -= double(size_t(fSilentCarry));
-    while (fReference.size() > kMaxReference)
-        fReference.pop_front();
+        fPlayed.push_back(samples[size_t(i) * size_t(channels)]);
+    // While nobody talks the microphone thread takes nothing: keep what a delay reaches back to.
+    const size_t keep = size_t(double(kMaxReference) * rate / kSampleRate);
+    if (fPlayed.size() > keep)
+        fPlayed.erase(fPlayed.begin(), fPlayed.end() - long(keep));
 }
 
 void CSpeechCleaner::Reset() {
     fResetWanted = true;
     std::lock_guard<std::mutex> guard(fReferenceLock);
-    fReference.clear();
-    fWaiting.clear();
+    fPlayed.clear();
 }
 
-void CSpeechCleaner::Process(int16_t* block) {
+void CSpeechCleaner::Process(int16_t* block, int64_t captured) {
     const bool echo = fEchoOn;
     const bool noise = fNoiseOn;
     if (fResetWanted.exchange(false) || (echo && !fWasEchoOn))
@@ -76,20 +91,135 @@ void CSpeechCleaner::Process(int16_t* block) {
     if (!echo && !noise)
         return;
     if (echo) {
-        int16_t reference[kBlockSamples] = {};
-        {
-            std::lock_guard<std::mutex> guard(fReferenceLock);
-            // The newest played sound is the earliest that can come back: older reference
-            // (piled up while the microphone started, or over a stall) would trail the echo.
-            while (fReference.size() > kReferenceLead)
-                fReference.pop_front();
-            const size_t have = std::min<size_t>(fReference.size(), kBlockSamples);
-            std::copy_n(fReference.begin(), have, reference);
-            fReference.erase(fReference.begin(), fReference.begin() + long(have));
+        TakePlayed();
+        Pair();
+        FollowCapture(captured);
+        fEstimator.AddMicrophone(block, kBlockSamples, fPairing);
+        if (--fBlocksToEstimate <= 0) {
+            fBlocksToEstimate = kEstimateEveryBlocks;
+            UpdateDelay();
         }
+        int16_t reference[kBlockSamples];
+        FillReference(reference);
+        fPairing += kBlockSamples;
         int16_t cleaned[kBlockSamples];
         speex_echo_cancellation(fEcho, block, reference, cleaned);
         std::memcpy(block, cleaned, sizeof cleaned);
     }
     speex_preprocess_run(fPreprocess, block);
+}
+
+void CSpeechCleaner::TakePlayed() {
+    std::vector<float> played;
+    double rate;
+    {
+        std::lock_guard<std::mutex> guard(fReferenceLock);
+        played.swap(fPlayed);
+        rate = fPlayedRate;
+    }
+    if (played.empty())
+        return;
+    const float* ours = played.data();
+    long count = long(played.size());
+    if (rate != kSampleRate) {
+        if (!fResampler || rate != fResamplerRate) {
+            if (fResampler)
+                src_delete(fResampler);
+            int error = 0;
+            // The fastest converter: the reference only has to match the echo's spectrum.
+            fResampler = src_new(SRC_SINC_FASTEST, 1, &error);
+            fResamplerRate = rate;
+            if (!fResampler)
+                return;
+        }
+        const double ratio = kSampleRate / rate;
+        fResampled.resize(size_t(double(count) * ratio) + 16);
+        SRC_DATA data{};
+        data.data_in = played.data();
+        data.input_frames = count;
+        data.data_out = fResampled.data();
+        data.output_frames = long(fResampled.size());
+        data.src_ratio = ratio;
+        if (src_process(fResampler, &data) != 0)
+            return;
+        ours = fResampled.data();
+        count = data.output_frames_gen;
+    }
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    FloatToInt16(ours, samples.data(), int(count));
+    fEstimator.AddReference(samples.data(), int(count));
+    fHistory.insert(fHistory.end(), samples.begin(), samples.end());
+    fHistoryEnd += count;
+    while (fHistory.size() > kMaxReference)
+        fHistory.pop_front();
+}
+
+void CSpeechCleaner::Pair() {
+    const int64_t newest = fHistoryEnd;
+    if (fPaired && std::llabs(newest - fPairing) <= kMaxPairingDrift)
+        return;
+    // The two devices' callbacks drifted apart (the speaker stalled, or the microphone paused):
+    // the echo keeps its place in the played timeline, so the delay from the pairing point
+    // moves with it.
+    const int shift = fPaired ? int(newest - fPairing) : 0;
+    fPairing = newest;
+    fPaired = true;
+    fCaptureExpected = -1;
+    fProposed.reset();
+    if (fDelay) {
+        fDelay = *fDelay + shift;
+        fAlign = std::max(0, fAlign + shift);
+        fDelayShown = *fDelay;
+    }
+}
+
+void CSpeechCleaner::FollowCapture(int64_t captured) {
+    if (captured < 0)
+        return;
+    if (fCaptureExpected >= 0 && captured - fCaptureExpected > kDroppedCapture) {
+        // What was dropped was heard while the played timeline went on: skip it there too.
+        fPairing += captured - fCaptureExpected;
+        fCaptureExpected = captured;
+    } else if (fCaptureExpected < 0) {
+        fCaptureExpected = captured;
+    }
+    fCaptureExpected += kBlockSamples;
+}
+
+void CSpeechCleaner::UpdateDelay() {
+    const std::optional<int> measured = fEstimator.Estimate(fDelay);
+    if (!measured)
+        return;
+    if (!fDelay) {
+        fDelay = *measured;
+        fDelayShown = *fDelay;
+        fAlign = std::max(0, *fDelay - kDelayMargin);
+        speex_echo_state_reset(fEcho);
+        return;
+    }
+    if (std::abs(*measured - *fDelay) <= kSameDelay) {
+        fProposed.reset();
+        return;
+    }
+    // The sound system slipped (it ran late, or dropped a buffer): the echo moved in the played
+    // timeline. Once a second measurement agrees, the reference moves by as much, so the echo
+    // keeps its place in the canceller's filter and what it learned of the room still holds.
+    if (!fProposed || std::abs(*fProposed - *measured) > kSameDelay) {
+        fProposed = measured;
+        return;
+    }
+    fProposed.reset();
+    fAlign = std::max(0, fAlign + *measured - *fDelay);
+    fDelay = *measured;
+    fDelayShown = *fDelay;
+}
+
+void CSpeechCleaner::FillReference(int16_t* reference) const {
+    const int64_t historyStart = fHistoryEnd - int64_t(fHistory.size());
+    const int64_t from = fPairing - fAlign;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const int64_t at = from + i;
+        reference[i] =
+            at >= historyStart && at < fHistoryEnd ? fHistory[size_t(at - historyStart)] : 0;
+    }
 }

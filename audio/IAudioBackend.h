@@ -52,6 +52,10 @@ public:
                             IAudioIO* io, std::unique_ptr<IAudioStream>* stream) = 0;
     // A message a person can read for an error of this back end or of the device layer.
     virtual std::string ErrorText(int error) = 0;
+    // Takes the sound system's device list again, so a device plugged in since appears and
+    // one taken away goes. Only while no stream runs (it would be cut): false then, and for a
+    // back end whose list never changes by itself.
+    virtual bool RefreshDevices() { return false; }
 };
 
 // Sum of the channels a device has in a direction; 0 for an unknown device.

@@ -20,6 +20,7 @@
 #include "audio/codecs/AudioCodecs.h"
 #include "audio/ui/CBandwidthDialog.h"
 #include "audio/ui/CBevelButton.h"
+#include "audio/ui/CDevicePopup.h"
 #include "audio/ui/CG723OptionsDialog.h"
 #include "audio/ui/CPortalTalkShortcut.h"
 #include "audio/ui/CSquelchControl.h"
@@ -145,9 +146,13 @@ void CAudioWind::BuildPanes() {
     auto* layout = new QVBoxLayout(this);
 
     auto* devices = new QGridLayout;
-    fInput = new QComboBox;
+    auto* input = new CDevicePopup;
+    auto* output = new CDevicePopup;
+    input->SetAboutToShow([this] { RediscoverDevices(); });
+    output->SetAboutToShow([this] { RediscoverDevices(); });
+    fInput = input;
     SetPaneID(fInput, FourCC("AUIN"));
-    fOutput = new QComboBox;
+    fOutput = output;
     SetPaneID(fOutput, FourCC("AOUT"));
     fCodec = new QComboBox;
     SetPaneID(fCodec, FourCC("CDEC"));
@@ -258,7 +263,19 @@ void CAudioWind::BuildPanes() {
             [this](int value) { BroadcastMessage(Msg("MIKE"), value); });
 }
 
-void CAudioWind::FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input) {
+void CAudioWind::RediscoverDevices() {
+    const std::string input = SelectedName(fInput), output = SelectedName(fOutput);
+    if (!fStation->RediscoverDevices())
+        return;
+    // The same choices stay selected while their devices are there; the lists change quietly.
+    StopBroadcasting();
+    FillDevicePopup(fInput, fInputLabel, kInDevKey, true, input);
+    FillDevicePopup(fOutput, fOutputLabel, kOutDevKey, false, output);
+    StartBroadcasting();
+}
+
+void CAudioWind::FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input,
+                                 const std::string& current) {
     popup->hide();
     label->hide();
     popup->clear();
@@ -275,7 +292,9 @@ void CAudioWind::FillDevicePopup(QComboBox* popup, QLabel* label, const char* ke
     popup->addItems(items);
     char stored[256] = {};
     int selected = 0;
-    if (fStore.Read(key, stored, sizeof stored) == 0) {
+    if (!current.empty())
+        std::copy_n(current.data(), std::min(current.size(), sizeof stored - 1), stored);
+    if (!current.empty() || fStore.Read(key, stored, sizeof stored) == 0) {
         for (int i = 0; i < items.size(); ++i)
             if (items[i].compare(QString::fromUtf8(stored), Qt::CaseInsensitive) == 0)
                 selected = i;

@@ -117,7 +117,12 @@ private:
     QString TalkKeyText() const;
     // The talk button's tooltip: which key works it, and where.
     void UpdateTalkTip();
-    void FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input);
+    // Fills a device popup from the sound system's list, selecting `current` when given and
+    // there, else the stored name, else the first.
+    void FillDevicePopup(QComboBox* popup, QLabel* label, const char* key, bool input,
+                         const std::string& current = {});
+    // A device popup opens: the sound system's list is taken again.
+    void RediscoverDevices();
     void LoadPreferences();
     std::string SelectedName(QComboBox* popup) const;
     template <class Control, class Setter>

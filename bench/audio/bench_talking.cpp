@@ -1,5 +1,6 @@
 // One 30 ms microphone block on its way to a datagram: gain and squelch as the device applies
-// them, echo cancellation against what the speaker played, then the sending codec's encoding;
+// them, echo cancellation against what the speaker played (brought down from the device's rate,
+// its delay measured every half second), then the sending codec's encoding;
 // for each codec coded here (G.729A is coded by its companion program, measured with it),
 // with and without echo cancellation, against copying the block. "core_share" is the CPU time
 // per block over 30 ms: the share of one core that talking takes (the library prints it with a
@@ -25,7 +26,9 @@ enum codec_t { kUlaw, kG723_53, kG723_63 };
 struct block_t {
     std::vector<float> device = std::vector<float>(kBlock);
     std::vector<int16_t> samples = std::vector<int16_t>(kBlock);
-    std::vector<int16_t> played = std::vector<int16_t>(2 * kBlock);
+    // The speaker's device runs at 48 kHz in stereo: the echo reference is brought down to ours.
+    static constexpr int kDeviceFrames = kBlock * 6;
+    std::vector<float> played = std::vector<float>(2 * kDeviceFrames);
     uint8_t frame[kBlock] = {};
     int n = 0;
     // The next 30 ms of a voiced sound, and what the speaker played meanwhile.
@@ -33,8 +36,11 @@ struct block_t {
         for (int i = 0; i < kBlock; ++i, ++n) {
             device[size_t(i)] = float(0.2 * std::sin(2 * M_PI * 180 * n / 8000.0) *
                                       (1 + std::sin(2 * M_PI * 3 * n / 8000.0)));
+        }
+        for (int i = 0; i < kDeviceFrames; ++i) {
+            const double t = (n - kBlock) / 8000.0 + i / 48000.0;
             played[size_t(2 * i)] = played[size_t(2 * i + 1)] =
-                int16_t(6000 * std::sin(2 * M_PI * 300 * n / 8000.0));
+                float(0.18 * std::sin(2 * M_PI * 300 * t));
         }
     }
 };
@@ -49,8 +55,7 @@ void Talk(benchmark::State& state, codec_t codec, bool cancel) {
     const float gain = GainForLevel(60), threshold = SquelchForLevel(10);
     for (auto _ : state) {
         b.Next();
-        cleaner.Played(b.played.data(), kBlock, 2);
-        cleaner.DevicePlayed(kBlock, 0, 8000);
+        cleaner.DevicePlayed(b.played.data(), block_t::kDeviceFrames, 2, 48000);
         scale(b.device.data(), kBlock, gain);
         if (rms(b.device.data(), kBlock) <= threshold)
             squelch(b.device.data(), kBlock);

@@ -14,6 +14,7 @@
 #include "audio/CAudioCodecG711.h"
 #include "audio/CAudioStation.h"
 #include "audio/CMemoryAudioBackend.h"
+#include "tests/audio/audio_test_support.h"
 
 namespace {
 
@@ -31,17 +32,12 @@ public:
     std::atomic<int> sent{0};
 };
 
-class CQuiet : public IAudioBandwidthWarning {
-public:
-    void ShowBandwidthWarning(const audio_bandwidth_warning_t&) override {}
-};
-
 TEST(AudioStationStress, TwoHundredChangesWhileAudioFlows) {
     CMemoryAudioBackend backend({{"Mic A", 1, 0, 8000},
                                  {"Mic B", 1, 0, 16000},
                                  {"Speaker A", 0, 2, 8000},
                                  {"Speaker B", 0, 2, 48000}});
-    CQuiet quiet;
+    CNoBandwidthWarnings quiet;
     CAudioStation station(
         backend,
         [](int selection, const g723_options_t&) -> CAudioCodec* {

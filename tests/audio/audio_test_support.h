@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/CBandwidthWarner.h"
 #include "audio/IAudioCodecSink.h"
 
 // Collects what codecs deliver; tests wait on it for the worker thread's output.
@@ -89,3 +90,9 @@ inline std::vector<float> Sine(size_t frames, double frequency, double sampleRat
     }
     return out;
 }
+
+// A bandwidth warning nobody sees, for tests whose send limit never falls short.
+class CNoBandwidthWarnings : public IAudioBandwidthWarning {
+public:
+    void ShowBandwidthWarning(const audio_bandwidth_warning_t&) override {}
+};

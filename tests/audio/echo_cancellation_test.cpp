@@ -19,8 +19,8 @@
 #include "audio/CPortAudioBackend.h"
 #include "audio/CWaveFile.h"
 #include "audio/g711.h"
+#include "tests/audio/audio_test_support.h"
 #include "tests/support/CPulseServer.h"
-#include "tests/support/SpeechCompare.h"
 
 namespace {
 
@@ -47,11 +47,6 @@ public:
 private:
     std::mutex fLock;
     std::vector<int16_t> fSamples;
-};
-
-class CNoWarnings : public IAudioBandwidthWarning {
-public:
-    void ShowBandwidthWarning(const audio_bandwidth_warning_t&) override {}
 };
 
 double Energy(const std::vector<int16_t>& samples, double fromSeconds, double toSeconds) {
@@ -88,7 +83,7 @@ protected:
             GTEST_SKIP() << "espeak-ng and sox make the speech";
         // A desktop's sound server keeps its buffers short for calls; the default buffers of a
         // plain client are longer than any echo canceller's tail.
-        setenv("PULSE_LATENCY_MSEC", "30", 1);
+        unsetenv("PULSE_LATENCY_MSEC");
         if (const std::string problem = fPulse.Start("zorvi_room"); !problem.empty())
             GTEST_SKIP() << problem;
         ASSERT_TRUE(fPulse.Pactl({"set-default-sink", "zorvi_room"}));
@@ -107,11 +102,21 @@ protected:
         std::fclose(file);
     }
 
+    // Where things happened in a recording, in its samples: the microphone's first block comes
+    // when the sound system delivers it (over a second late on a busy machine), so wall-clock
+    // times do not say where the far end's speech lies in what was sent.
+    struct call_t {
+        std::vector<int16_t> sent;
+        size_t farEnd = 0;
+        size_t nearFrom = 0;
+        size_t nearTo = 0;
+        int delay = -1;  // the echo delay the canceller found, in samples
+    };
+
     // Runs the call: far-end speech played for `kFarSeconds`, then the near-end talker alone.
-    // What would be sent, from the moment the microphone went live.
-    std::vector<int16_t> Call(bool cancel) {
+    call_t Call(bool cancel) {
         CPortAudioBackend backend;
-        CNoWarnings warnings;
+        CNoBandwidthWarnings warnings;
         CAudioStation station(
             backend,
             [](int selection, const g723_options_t&) -> CAudioCodec* {
@@ -129,8 +134,10 @@ protected:
         station.SetConnection(sent);
         station.SetMicLive(true);
         std::this_thread::sleep_for(200ms);
+        auto recorded = [&station] { return size_t(station.GetBlocksCoded()) * 240; };
 
         // The far end's speech arrives in 30 ms blocks at the pace it is spoken.
+        call_t call;
         std::vector<int16_t> stereo(2 * 240);
         auto due = std::chrono::steady_clock::now();
         const size_t farSamples = size_t(kFarSeconds * kRate);
@@ -141,16 +148,21 @@ protected:
             due += 30ms;
             std::this_thread::sleep_until(due);
         }
-        std::this_thread::sleep_for(700ms);  // the echo dies away
+        call.farEnd = recorded();
+        call.delay = station.Cleaner().GetEchoDelay();
+        std::this_thread::sleep_for(1s);  // the echo dies away
+        call.nearFrom = recorded();
         const pid_t talker = fPulse.Play(fNearRaw, "zorvi_room");
         CPulseServer::WaitExit(talker, 30s);
+        call.nearTo = recorded();
         std::this_thread::sleep_for(500ms);
         station.SetMicLive(false);
         station.SetConnection(nullptr);
-        return sent->Samples();
+        call.sent = sent->Samples();
+        return call;
     }
 
-    static constexpr double kFarSeconds = 9.0;
+    static constexpr double kFarSeconds = 12.0;
     CPulseServer fPulse;
     std::vector<int16_t> fFar;
     std::string fNearRaw;
@@ -162,37 +174,45 @@ protected:
 // up to a second late and drifting against the reference, longer and faster than the adaptive
 // filter follows. Run it with --gtest_also_run_disabled_tests while working on that; the
 // canceller itself is checked on a room in memory (speech_cleaner_test).
+// Not run by default: it measures a real-time path, and its figure follows the machine's load.
+// With the machine's load about 4 (two cores) the canceller finds the echo's delay (about
+// 200 ms) within two seconds and takes out 23 to 24 dB, the near end changing by -0.5 dB; at a
+// load of 6 to 9, late callbacks move the echo dozens of times a minute, the canceller keeps
+// relearning, and runs gave anything from 6 to 18 dB.
+// Run it alone with --gtest_also_run_disabled_tests; the canceller's behaviour is checked
+// without the sound system's timing in speech_cleaner_test and echo_delay_estimator_test.
 TEST_F(EchoCancellation, DISABLED_TheFarEndsEchoFallsByFifteenDecibelsAndTheNearEndPasses) {
-    const std::vector<int16_t> plain = Call(false);
-    const std::vector<int16_t> cancelled = Call(true);
-    ASSERT_GT(plain.size(), size_t(kRate * 11));
-    ASSERT_GT(cancelled.size(), size_t(kRate * 11));
-    // Echo: the far end's last 5 s, after the canceller had 4 s to learn the room.
-    const double echoPlain = Energy(plain, 4.2, kFarSeconds + 0.2);
-    const double echoCancelled = Energy(cancelled, 4.2, kFarSeconds + 0.2);
-    // Near end: from a second after the far end stopped to the end of the recording.
-    const double nearFrom = kFarSeconds + 1.2;
-    const double nearPlain = Energy(plain, nearFrom, double(plain.size()) / kRate - 0.5);
-    const double nearCancelled =
-        Energy(cancelled, nearFrom, double(cancelled.size()) / kRate - 0.5);
-    // How late the echo comes back, for the record (the canceller's tail must cover it).
-    const std::vector<int16_t> farStart(fFar.begin(),
-                                        fFar.begin() + std::min<size_t>(fFar.size(), 3 * kRate));
-    const alignment_t echo = AlignWithin(farStart, plain, 0, kRate * 3 / 2);
-    std::printf("echo path: %.0f ms, correlation %.2f\n", echo.lag * 1000.0 / kRate,
-                echo.correlation);
+    const call_t plain = Call(false);
+    const call_t cancelled = Call(true);
+    for (const call_t* call : {&plain, &cancelled}) {
+        ASSERT_GT(call->farEnd, size_t(kRate * 8)) << "the microphone delivered too little";
+        ASSERT_GE(call->sent.size(), call->nearTo);
+    }
+    // Echo: the far end's last 5 s (the canceller had at least 4 s before them to find the
+    // delay and learn the room), up to the moment it stopped.
+    auto echoEnergy = [](const call_t& call) {
+        return Energy(call.sent, double(call.farEnd) / kRate - 5.0, double(call.farEnd) / kRate);
+    };
+    // Near end: the talker alone, from the moment it started to the moment it ended.
+    auto nearEnergy = [](const call_t& call) {
+        return Energy(call.sent, double(call.nearFrom) / kRate, double(call.nearTo) / kRate);
+    };
+    const double echoPlain = echoEnergy(plain), echoCancelled = echoEnergy(cancelled);
+    const double nearPlain = nearEnergy(plain), nearCancelled = nearEnergy(cancelled);
     ASSERT_GT(echoPlain, 100.0 * 100.0) << "no echo came back";
     ASSERT_GT(nearPlain, 100.0 * 100.0) << "the near-end talker was not heard";
     const double reductionDb = 10 * std::log10(echoPlain / std::max(echoCancelled, 1e-3));
     const double nearChangeDb = 10 * std::log10(nearCancelled / nearPlain);
+    auto dbfs = [](double energy) {
+        return 10 * std::log10(std::max(energy, 1e-3) / (32768.0 * 32768.0));
+    };
     std::printf(
-        "echo: %.1f dBFS without cancellation, %.1f dBFS with: %.1f dB less; near end "
-        "%.1f dBFS without, %.1f dBFS with (%+.1f dB)\n",
-        10 * std::log10(echoPlain / (32768.0 * 32768.0)),
-        10 * std::log10(std::max(echoCancelled, 1e-3) / (32768.0 * 32768.0)), reductionDb,
-        10 * std::log10(nearPlain / (32768.0 * 32768.0)),
-        10 * std::log10(nearCancelled / (32768.0 * 32768.0)), nearChangeDb);
+        "echo delay found: %.0f ms; echo: %.1f dBFS without cancellation, %.1f dBFS with: %.1f dB "
+        "less; near end %.1f dBFS without, %.1f dBFS with (%+.1f dB)\n",
+        cancelled.delay * 1000.0 / kRate, dbfs(echoPlain), dbfs(echoCancelled), reductionDb,
+        dbfs(nearPlain), dbfs(nearCancelled), nearChangeDb);
     RecordProperty("echo_reduction_db", std::to_string(reductionDb));
+    RecordProperty("near_end_change_db", std::to_string(nearChangeDb));
     EXPECT_GE(reductionDb, 15.0);
     EXPECT_GT(nearChangeDb, -6.0);
 }

@@ -1,6 +1,9 @@
-// The echo canceller on a room made in memory: the microphone hears the speaker's sound 80 ms
-// late and at half its level (and, later, a near-end talker); the echo must fall by at least
-// 15 dB once the canceller has learned the room, and the near end must pass.
+// The echo canceller on rooms made in memory: the microphone hears the speaker's sound late and
+// at half its level, then a near-end talker alone. Once the canceller has found the delay and
+// learned the room, the echo must fall by at least 15 dB, and the near end must pass. The
+// rooms include what a real sound path does: an echo later than the canceller's tail, an echo
+// that slips later mid-call (the speaker's device ran late) and a microphone whose reader fell
+// behind and lost half a second of capture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,71 +11,90 @@
 #include <vector>
 
 #include "audio/CSpeechCleaner.h"
+#include "tests/audio/SpeechLike.h"
 
 namespace {
 
 constexpr int kBlock = CSpeechCleaner::kBlockSamples;
+constexpr size_t kRate = 8000;
+constexpr size_t kFarEnd = 11 * kRate;    // the far end talks until here
+constexpr size_t kNearFrom = 12 * kRate;  // then the near end, alone
+constexpr size_t kTotal = 15 * kRate;
 
-// A speech-like signal: a 140 Hz pulse train through a changing resonance, in syllables.
-std::vector<int16_t> Voice(size_t samples, double pitch, double seed) {
-    std::vector<int16_t> out(samples);
-    double y1 = 0, y2 = 0;
-    for (size_t i = 0; i < samples; ++i) {
-        const double t = double(i) / 8000;
-        const double syllable = std::max(0.0, std::sin(2 * M_PI * 3.1 * t + seed));
-        const double pulse = (i % size_t(8000 / pitch)) == 0 ? 1.0 : 0.0;
-        const double formant = 500 + 400 * std::sin(2 * M_PI * 0.7 * t + seed);
-        const double r = 0.97, w = 2 * M_PI * formant / 8000;
-        const double y = pulse + 2 * r * std::cos(w) * y1 - r * r * y2;
-        y2 = y1;
-        y1 = y;
-        out[i] = int16_t(std::clamp(3000.0 * y * syllable, -32000.0, 32000.0));
+struct room_t {
+    const char* name;
+    int delay;    // samples from played to heard
+    int slipTo;   // from `eventAt` on the delay is this (0: no slip)
+    int dropped;  // at `eventAt` the microphone loses this many samples
+    size_t eventAt;
+    size_t measureFrom;  // the echo is measured from here to the far end's end
+};
+
+struct call_t {
+    std::vector<int16_t> sent;  // what would be sent, on the real-time clock
+    int delay = -1;
+};
+
+call_t Call(const room_t& room, bool cancel) {
+    const std::vector<int16_t> far = SpeechLike(kTotal, 11), near = SpeechLike(kTotal, 12);
+    CSpeechCleaner cleaner;
+    cleaner.SetEchoCancellation(cancel);
+    call_t call;
+    call.sent.assign(kTotal, 0);
+    std::vector<float> played;
+    auto play = [&](size_t from, size_t count) {
+        played.assign(count, 0);
+        for (size_t i = 0; i < count; ++i)
+            played[i] = from + i < kFarEnd ? float(far[from + i]) / 32768 : 0;
+        cleaner.DevicePlayed(played.data(), int(count), 1, kRate);
+    };
+    bool dropped = false;
+    for (size_t now = 0; now + kBlock <= kTotal; now += kBlock) {
+        if (room.dropped && !dropped && now >= room.eventAt) {
+            // The reader fell behind: the sound system went on playing while the captured
+            // sound of that time was lost.
+            play(now, size_t(room.dropped));
+            now += size_t(room.dropped);
+            dropped = true;
+        }
+        play(now, kBlock);
+        const int delay = room.slipTo && now >= room.eventAt ? room.slipTo : room.delay;
+        int16_t mic[kBlock];
+        for (size_t i = 0; i < kBlock; ++i) {
+            const size_t t = now + i;
+            const double echo = t >= size_t(delay) && t - size_t(delay) < kFarEnd
+                                    ? 0.5 * far[t - size_t(delay)]
+                                    : 0;
+            mic[i] = int16_t(echo + (t >= kNearFrom ? near[t] : 0));
+        }
+        cleaner.Process(mic, int64_t(now + kBlock));
+        std::copy_n(mic, kBlock, call.sent.begin() + long(now));
     }
-    return out;
-}
-
-double Energy(const std::vector<int16_t>& s, size_t from, size_t to) {
-    double e = 0;
-    for (size_t i = from; i < to; ++i)
-        e += double(s[i]) * s[i];
-    return e / double(to - from);
+    call.delay = cleaner.GetEchoDelay();
+    return call;
 }
 
 TEST(SpeechCleaner, EchoFallsByFifteenDecibelsAndTheNearEndPasses) {
-    constexpr size_t kDelay = 640;  // 80 ms
-    const size_t total = 8000 * 12;
-    const std::vector<int16_t> far = Voice(total, 140, 0.0);
-    const std::vector<int16_t> near = Voice(total, 210, 1.7);
-    auto run = [&](bool cancel) {
-        CSpeechCleaner cleaner;
-        cleaner.SetEchoCancellation(cancel);
-        std::vector<int16_t> out;
-        for (size_t at = 0; at + kBlock <= total; at += kBlock) {
-            // The far end talks for 8 s, then the near end alone.
-            std::vector<int16_t> played(2 * kBlock), mic(kBlock);
-            for (size_t i = 0; i < kBlock; ++i) {
-                const size_t n = at + i;
-                played[2 * i] = played[2 * i + 1] = n < 8000 * 8 ? far[n] : 0;
-                const double echo =
-                    n >= kDelay && n - kDelay < 8000 * 8 ? 0.5 * far[n - kDelay] : 0;
-                const double talker = n >= 8000 * 9 ? near[n] : 0;
-                mic[i] = int16_t(echo + talker);
-            }
-            cleaner.Played(played.data(), kBlock, 2);
-            cleaner.DevicePlayed(kBlock, 0, 8000);
-            cleaner.Process(mic.data());
-            out.insert(out.end(), mic.begin(), mic.end());
-        }
-        return out;
+    const room_t rooms[] = {
+        {"an 80 ms echo path", 640, 0, 0, 0, 7 * kRate},
+        {"an echo a second late, beyond the tail", 8000, 0, 0, 0, 8 * kRate},
+        {"the echo slips 150 ms later at 4 s", 2000, 3200, 0, 4 * kRate, 7 * kRate},
+        {"the microphone loses half a second at 4 s", 2000, 0, 4000, 4 * kRate, 7 * kRate},
     };
-    const std::vector<int16_t> plain = run(false), cancelled = run(true);
-    const double echoDb = 10 * std::log10(Energy(plain, 8000 * 4, 8000 * 8) /
-                                          std::max(1e-3, Energy(cancelled, 8000 * 4, 8000 * 8)));
-    const double nearDb = 10 * std::log10(Energy(cancelled, 8000 * 9 + 4000, total - 240) /
-                                          Energy(plain, 8000 * 9 + 4000, total - 240));
-    std::printf("echo %.1f dB less, near end %+.1f dB\n", echoDb, nearDb);
-    EXPECT_GE(echoDb, 15.0);
-    EXPECT_GT(nearDb, -6.0);
+    for (const room_t& room : rooms) {
+        SCOPED_TRACE(room.name);
+        const call_t plain = Call(room, false), cancelled = Call(room, true);
+        const double echoDb =
+            10 * std::log10(MeanSquare(plain.sent, room.measureFrom, kFarEnd) /
+                            std::max(1e-3, MeanSquare(cancelled.sent, room.measureFrom, kFarEnd)));
+        const double nearDb =
+            10 * std::log10(MeanSquare(cancelled.sent, kNearFrom + kRate, kTotal) /
+                            MeanSquare(plain.sent, kNearFrom + kRate, kTotal));
+        std::printf("%s: delay found %d, echo %.1f dB less, near end %+.1f dB\n", room.name,
+                    cancelled.delay, echoDb, nearDb);
+        EXPECT_GE(echoDb, 15.0);
+        EXPECT_GT(nearDb, -6.0);
+    }
 }
 
 }  // namespace

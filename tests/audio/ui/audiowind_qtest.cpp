@@ -44,6 +44,21 @@ std::unique_ptr<CAudioWind> MakeWindow(std::unique_ptr<IAudioBackend> backend = 
     return window;
 }
 
+// A sound system whose next look at its devices finds `plugged` too.
+class CPluggableBackend : public CMemoryAudioBackend {
+public:
+    using CMemoryAudioBackend::CMemoryAudioBackend;
+    std::vector<audio_device_info_t> plugged;
+    int refreshes = 0;
+    bool RefreshDevices() override {
+        ++refreshes;
+        auto devices = GetDevices();
+        devices.insert(devices.end(), plugged.begin(), plugged.end());
+        SetDevices(devices, 0, 0);
+        return true;
+    }
+};
+
 QStringList Items(QComboBox* popup) {
     QStringList items;
     for (int i = 0; i < popup->count(); ++i)
@@ -204,6 +219,35 @@ private slots:
         auto speakersOnly = MakeWindow(Devices({{"Alpha Speakers", 0, 2, 8000}}));
         QVERIFY(Pane<QComboBox>(speakersOnly.get(), "AUIN")->isHidden());
         QVERIFY(!Pane<QComboBox>(speakersOnly.get(), "AOUT")->isHidden());
+    }
+
+    void openingADevicePopupFindsADevicePluggedInSinceAndKeepsTheChoice() {
+        auto owned = std::make_unique<CPluggableBackend>(std::vector<audio_device_info_t>{
+            {"Zed Headset", 1, 2, 8000}, {"desk mic", 1, 0, 8000}});
+        CPluggableBackend* backend = owned.get();
+        auto window = MakeWindow(std::move(owned));
+        auto* input = Pane<QComboBox>(window.get(), "AUIN");
+        auto* output = Pane<QComboBox>(window.get(), "AOUT");
+        input->setCurrentIndex(int(Items(input).indexOf("Zed Headset")));
+        emit input->activated(input->currentIndex());
+        QCOMPARE(window->Station().GetMicrophoneName(), std::string("Zed Headset"));
+        backend->plugged = {{"Bright USB Headset", 1, 2, 8000}};
+        QCOMPARE(Items(output), QStringList({"Zed Headset"}));
+
+        output->showPopup();
+        QCOMPARE(backend->refreshes, 1);
+        QCOMPARE(Items(output), QStringList({"Bright USB Headset", "Zed Headset"}));
+        QCOMPARE(Items(input), QStringList({"Bright USB Headset", "desk mic", "Zed Headset"}));
+        QCOMPARE(input->currentText(), QString("Zed Headset"));
+        QCOMPARE(window->Station().GetMicrophoneName(), std::string("Zed Headset"));
+        QVERIFY(window->Station().HasSpeaker());
+        QVERIFY(window->Station().HasMicrophone());
+        output->hidePopup();
+
+        // The new device is there to choose.
+        output->setCurrentIndex(0);
+        emit output->activated(0);
+        QCOMPARE(window->Station().GetSpeakerName(), std::string("Bright USB Headset"));
     }
 
     void theTalkButtonIsLiveWhileHeldOrTogglesAndTheKeyWorksToo() {
