@@ -34,19 +34,6 @@ namespace {
 constexpr int kEventMs = 15'000;
 constexpr int kRate = 8000;
 
-bool RunTool(const std::vector<std::string>& arguments) {
-    const pid_t pid = CPulseServer::Spawn(arguments, "", "/dev/null");
-    return pid > 0 && CPulseServer::WaitExit(pid, std::chrono::seconds(60)) == 0;
-}
-
-// The number after "key": in an event line, or -1.
-long long Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return -1;
-    return std::stoll(line.substr(at + key.size() + 3));
-}
-
 struct codec_case_t {
     int selection;
     const char* announced;
@@ -140,7 +127,7 @@ private:
         QVERIFY2(!heard.empty(), "the recorder heard nothing");
         QVERIFY2(heard.find("\"codec\":\"" + announced.toStdString() + "\"") != std::string::npos,
                  heard.c_str());
-        const long long firstMs = Field(heard, "first_ms");
+        const long long firstMs = JsonNumber(heard, "first_ms");
         QVERIFY(firstMs > 0);
         bob->WriteLine("quit");
         QCOMPARE(bob->WaitForExit(kEventMs), 0);
@@ -173,10 +160,10 @@ private slots:
         QVERIFY(fPulse.Pactl({"set-default-source", "zorvi_mic.monitor"}));
         QVERIFY(fPulse.Pactl({"set-default-sink", "zorvi_speaker"}));
         fDir = fPulse.Dir();
-        QVERIFY(RunTool({"/usr/bin/espeak-ng", "-w", fDir + "/speech22.wav",
-                         "Audio travels through the reflector. One, two, three, four."}));
-        QVERIFY(RunTool({"/usr/bin/sox", "-D", fDir + "/speech22.wav", "-r", "8000", "-b", "16",
-                         "-c", "1", fDir + "/speech.wav"}));
+        QVERIFY(RunToEnd({"/usr/bin/espeak-ng", "-w", fDir + "/speech22.wav",
+                          "Audio travels through the reflector. One, two, three, four."}));
+        QVERIFY(RunToEnd({"/usr/bin/sox", "-D", fDir + "/speech22.wav", "-r", "8000", "-b", "16",
+                          "-c", "1", fDir + "/speech.wav"}));
         QCOMPARE(ReadWaveFile(fDir + "/speech.wav", &fSpeech), 0);
         WriteRaw(fDir + "/speech.raw", fSpeech.samples);
         // Zorvi's companion programs (G.729A) come from the build tree.

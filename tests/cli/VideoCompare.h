@@ -39,10 +39,3 @@ inline double Psnr(const CGWorld& a, const CGWorld& b) {
     const double mean = squares / (3.0 * a.Width() * a.Height());
     return mean == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mean);
 }
-
-// The number after `"key":` in a JSON line, or -1.
-inline long Field(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
-    const size_t at = line.find(marker);
-    return at == std::string::npos ? -1 : std::stol(line.substr(at + marker.size()));
-}

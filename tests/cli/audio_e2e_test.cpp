@@ -24,15 +24,6 @@ constexpr int kEventMs = 10'000;
 constexpr int kRate = 8000;
 constexpr int kMaxLagSamples = kRate / 4;
 
-// Runs a program to the end without a shell; true when it exited with 0.
-bool RunTool(const std::vector<std::string>& arguments) {
-    CPeerProcess tool;
-    if (!tool.Start(arguments.front(), {arguments.begin() + 1, arguments.end()}))
-        return false;
-    tool.CloseInput();
-    return tool.WaitForExit(60'000) == 0;
-}
-
 bool HaveTool(const char* path) {
     return access(path, X_OK) == 0;
 }
@@ -70,10 +61,10 @@ protected:
         setenv("ZORVI_BUNDLE_DIR", (dir + "/bundle").c_str(), 1);
 
         // Speech at 8 kHz, without dither so that every run compares the same samples.
-        ASSERT_TRUE(RunTool({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
-                             "Audio travels through the reflector. One, two, three, four."}));
-        ASSERT_TRUE(RunTool({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16",
-                             "-c", "1", dir + "/speech.wav"}));
+        ASSERT_TRUE(RunToEnd({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
+                              "Audio travels through the reflector. One, two, three, four."}));
+        ASSERT_TRUE(RunToEnd({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16",
+                              "-c", "1", dir + "/speech.wav"}));
 
         port = StartTestReflector(reflector, kEventMs);
         ASSERT_GT(port, 0);

@@ -46,19 +46,6 @@ constexpr bool kSanitized = false;
 #endif
 constexpr int kRate = 8000;
 
-bool RunTool(const std::vector<std::string>& arguments) {
-    const pid_t pid = CPulseServer::Spawn(arguments, "", "/dev/null");
-    return pid > 0 && CPulseServer::WaitExit(pid, std::chrono::seconds(60)) == 0;
-}
-
-// The number after "key": in an event line, or -1.
-long long Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return -1;
-    return std::stoll(line.substr(at + key.size() + 3));
-}
-
 struct codec_case_t {
     const char* codec;
     const char* announced;  // as the recorder reports it
@@ -98,10 +85,10 @@ protected:
             std::filesystem::create_symlink(BuildPath(std::string("companions/") + helper),
                                             dir + "/bundle/Helpers/" + helper);
         setenv("ZORVI_BUNDLE_DIR", (dir + "/bundle").c_str(), 1);
-        if (!RunTool({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
-                      "Audio travels through the reflector. One, two, three, four."}) ||
-            !RunTool({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16", "-c",
-                      "1", dir + "/speech.wav"}) ||
+        if (!RunToEnd({"/usr/bin/espeak-ng", "-w", dir + "/speech22.wav",
+                       "Audio travels through the reflector. One, two, three, four."}) ||
+            !RunToEnd({"/usr/bin/sox", "-D", dir + "/speech22.wav", "-r", "8000", "-b", "16", "-c",
+                       "1", dir + "/speech.wav"}) ||
             ReadWaveFile(dir + "/speech.wav", &sSpeech) != 0) {
             sProblem = "the speech could not be made";
             return;
@@ -183,12 +170,12 @@ protected:
         fAlice->WriteLine("untalk");
         const std::string untalk = fAlice->WaitFor({"\"microphone\"", "\"untalk\""}, kEventMs);
         EXPECT_NE(untalk.find("\"live\":false"), std::string::npos) << untalk;
-        EXPECT_GT(Field(untalk, "datagrams"), 0) << untalk;
+        EXPECT_GT(JsonNumber(untalk, "datagrams"), 0) << untalk;
         const std::string stopped =
             fBob->WaitFor({"\"audio\"", "\"alice\"", "\"stopped\""}, kEventMs);
         ASSERT_FALSE(stopped.empty());
         // When the recording began, on the clock both processes share.
-        const long long firstMs = Field(stopped, "first_ms");
+        const long long firstMs = JsonNumber(stopped, "first_ms");
         Leave();
         *result = {};
         result->underruns = underruns;
@@ -276,8 +263,8 @@ TEST_F(MicrophoneEndToEnd, TalkAndUntalkGateWhatIsSent) {
     Say();
     fAlice->WriteLine("untalk");
     const std::string released = fAlice->WaitFor({"\"microphone\"", "\"untalk\""}, kEventMs);
-    EXPECT_EQ(Field(released, "blocks"), 0) << released;
-    EXPECT_EQ(Field(released, "datagrams"), 0) << released;
+    EXPECT_EQ(JsonNumber(released, "blocks"), 0) << released;
+    EXPECT_EQ(JsonNumber(released, "datagrams"), 0) << released;
     Pump(*fBob, 500);
     EXPECT_EQ(fBob->Count({"\"audio\"", "\"alice\""}), 0);
 
@@ -293,12 +280,12 @@ TEST_F(MicrophoneEndToEnd, TalkAndUntalkGateWhatIsSent) {
     // Counted again once a block that was on its way when the talking stopped has gone.
     fAlice->WriteLine("untalk");
     const std::string before = fAlice->WaitFor({"\"microphone\"", "\"untalk\""}, kEventMs);
-    EXPECT_GT(Field(before, "datagrams"), 0) << before;
+    EXPECT_GT(JsonNumber(before, "datagrams"), 0) << before;
     Say();
     fAlice->WriteLine("untalk");
     const std::string after = fAlice->WaitFor({"\"microphone\"", "\"untalk\""}, kEventMs);
-    EXPECT_EQ(Field(after, "datagrams"), Field(before, "datagrams")) << after;
-    EXPECT_EQ(Field(after, "blocks"), Field(before, "blocks")) << after;
+    EXPECT_EQ(JsonNumber(after, "datagrams"), JsonNumber(before, "datagrams")) << after;
+    EXPECT_EQ(JsonNumber(after, "blocks"), JsonNumber(before, "blocks")) << after;
     Pump(*fBob, 1500);
     EXPECT_EQ(fBob->Count({"\"audio\"", "\"alice\"", "\"started\""}), 1);
     Leave();

@@ -144,10 +144,10 @@ TEST_F(RtpEndToEnd, IndependentSenderReachesTheParticipantAcrossTheSequenceWrap)
         const std::string received = Finish();
         ASSERT_FALSE(received.empty());
         // Every frame came through, those after the wrap included.
-        EXPECT_EQ(Field(received, "decoded"), kFrames);
-        EXPECT_EQ(Field(received, "lost"), 0);
-        EXPECT_EQ(Field(received, "dropped"), 0);
-        EXPECT_EQ(Field(received, "decode_errors"), 0);
+        EXPECT_EQ(JsonNumber(received, "decoded"), kFrames);
+        EXPECT_EQ(JsonNumber(received, "lost"), 0);
+        EXPECT_EQ(JsonNumber(received, "dropped"), 0);
+        EXPECT_EQ(JsonNumber(received, "decode_errors"), 0);
         bob->WriteLine("quit");
         EXPECT_EQ(bob->WaitForExit(kEventMs), 0);
         bob.reset();
@@ -169,11 +169,11 @@ TEST_F(RtpEndToEnd, LostDatagramsAreCountedAndLaterFramesStillDecode) {
     const int dropped = reflector.Count({"\"rtp-dropped\""});
     ASSERT_GT(dropped, 0);
     // The last datagram may be the dropped one: no later one shows it missing.
-    EXPECT_GE(Field(received, "lost"), dropped - 1);
-    EXPECT_LE(Field(received, "lost"), dropped);
-    EXPECT_GT(Field(received, "dropped"), 0);
-    EXPECT_GT(Field(received, "decoded"), 0);
-    EXPECT_LT(Field(received, "decoded"), kFrames);
+    EXPECT_GE(JsonNumber(received, "lost"), dropped - 1);
+    EXPECT_LE(JsonNumber(received, "lost"), dropped);
+    EXPECT_GT(JsonNumber(received, "dropped"), 0);
+    EXPECT_GT(JsonNumber(received, "decoded"), 0);
+    EXPECT_LT(JsonNumber(received, "decoded"), kFrames);
 }
 
 TEST_F(RtpEndToEnd, RecordsSayWeTakeRtpOnlyWhenAskedTo) {
@@ -216,15 +216,6 @@ TEST_F(RtpEndToEnd, AReflectorThatNeverAnswersHoldsTheFirstRecordBackAboutFiveSe
     EXPECT_EQ(reflector.Count({"\"type\": 48"}), 0);
 }
 
-// Runs a program to the end without a shell; true when it exited with 0.
-bool RunTool(const std::vector<std::string>& arguments) {
-    CPeerProcess tool;
-    if (!tool.Start(arguments.front(), {arguments.begin() + 1, arguments.end()}))
-        return false;
-    tool.CloseInput();
-    return tool.WaitForExit(60'000) == 0;
-}
-
 std::vector<int16_t> Samples(const std::string& path) {
     wave_t wave;
     return ReadWaveFile(path, &wave) == 0 ? wave.samples : std::vector<int16_t>{};
@@ -236,16 +227,16 @@ TEST_F(RtpEndToEnd, G7231FramesFromASmallSenderAreDecodedAndRecorded) {
     TempFolder folder;
     // Speech at 8 kHz, its G.723.1 frames at 6.3 kbit/s, and what an independent decoder
     // makes of those frames.
-    ASSERT_TRUE(RunTool({"/usr/bin/espeak-ng", "-w", folder.File("speech22.wav"),
-                         "Speech over RTP reaches the recording. One, two, three, four."}));
-    ASSERT_TRUE(RunTool({"/usr/bin/sox", "-D", folder.File("speech22.wav"), "-r", "8000", "-b",
-                         "16", "-c", "1", folder.File("speech.wav")}));
-    ASSERT_TRUE(RunTool({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-i",
-                         folder.File("speech.wav"), "-c:a", "g723_1", "-b:a", "6300", "-f",
-                         "g723_1", folder.File("speech.tco")}));
-    ASSERT_TRUE(RunTool({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "g723_1", "-i",
-                         folder.File("speech.tco"), "-ar", "8000", "-ac", "1",
-                         folder.File("reference.wav")}));
+    ASSERT_TRUE(RunToEnd({"/usr/bin/espeak-ng", "-w", folder.File("speech22.wav"),
+                          "Speech over RTP reaches the recording. One, two, three, four."}));
+    ASSERT_TRUE(RunToEnd({"/usr/bin/sox", "-D", folder.File("speech22.wav"), "-r", "8000", "-b",
+                          "16", "-c", "1", folder.File("speech.wav")}));
+    ASSERT_TRUE(RunToEnd({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-i",
+                          folder.File("speech.wav"), "-c:a", "g723_1", "-b:a", "6300", "-f",
+                          "g723_1", folder.File("speech.tco")}));
+    ASSERT_TRUE(RunToEnd({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "g723_1", "-i",
+                          folder.File("speech.tco"), "-ar", "8000", "-ac", "1",
+                          folder.File("reference.wav")}));
 
     bob = StartCliClient(port, "bob", 3, {"--rtp", "--record-audio", folder.File("heard")});
     ASSERT_FALSE(reflector.WaitFor({"\"rtp-opened\"", UniqueLoopbackAddress(3)}, kJoinMs).empty());
@@ -263,7 +254,7 @@ TEST_F(RtpEndToEnd, G7231FramesFromASmallSenderAreDecodedAndRecorded) {
     const std::string sent = talker.WaitFor({"\"sent\""}, 60'000);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(talker.WaitForExit(kEventMs), 0);
-    const long datagrams = Field(sent, "datagrams");
+    const long datagrams = JsonNumber(sent, "datagrams");
     EXPECT_GT(datagrams, 6);
     const std::string heard = bob->WaitFor({"\"audio\"", "\"carol\"", "\"stopped\"",
                                             "\"datagrams\":" + std::to_string(datagrams) + ","},

@@ -96,7 +96,7 @@ TEST_F(VideoEndToEnd, EveryFrameIsDecodedAndTheSnapshotMatchesThePicture) {
         EXPECT_NE(first.find(std::string("\"codec\":\"") + c.wireCode + "\""), std::string::npos);
         EXPECT_NE(first.find("\"width\":320,\"height\":240"), std::string::npos);
         EXPECT_NE(first.find("\"key\":true"), std::string::npos);
-        EXPECT_GE(Field(first, "decode_us"), 0);
+        EXPECT_GE(JsonNumber(first, "decode_us"), 0);
 
         const std::string frame = "\"frames\":" + std::to_string(kFramesBeforeSnapshot);
         ASSERT_FALSE(bob->WaitFor({"\"video-frame\"", frame}, 30'000).empty());
@@ -111,14 +111,14 @@ TEST_F(VideoEndToEnd, EveryFrameIsDecodedAndTheSnapshotMatchesThePicture) {
         Finish(received, sent);
         ASSERT_FALSE(sent.empty());
         ASSERT_FALSE(received.empty());
-        EXPECT_EQ(Field(sent, "failed"), 0);
-        EXPECT_EQ(Field(received, "decode_errors"), 0);
-        EXPECT_EQ(Field(received, "dropped"), 0);
-        EXPECT_EQ(Field(received, "lost"), 0);
+        EXPECT_EQ(JsonNumber(sent, "failed"), 0);
+        EXPECT_EQ(JsonNumber(received, "decode_errors"), 0);
+        EXPECT_EQ(JsonNumber(received, "dropped"), 0);
+        EXPECT_EQ(JsonNumber(received, "lost"), 0);
         // Bob watched from the start: every frame alice queued was decoded, but perhaps the
         // last one, which may still have been in alice's queue when she left.
-        EXPECT_GE(Field(received, "decoded"), Field(sent, "sent") - 1);
-        EXPECT_LE(Field(received, "decoded"), Field(sent, "sent"));
+        EXPECT_GE(JsonNumber(received, "decoded"), JsonNumber(sent, "sent") - 1);
+        EXPECT_LE(JsonNumber(received, "decoded"), JsonNumber(sent, "sent"));
         alice.reset();
         bob.reset();
     }
@@ -129,7 +129,7 @@ TEST_F(VideoEndToEnd, OnlyWatchersAreSentVideo) {
     // Nobody watches alice: her frames are coded but not sent.
     alice->WriteLine("video-stats");
     const std::string idle = alice->WaitFor({"\"video-stats\""}, kEventMs);
-    EXPECT_EQ(Field(idle, "sent"), 0);
+    EXPECT_EQ(JsonNumber(idle, "sent"), 0);
 
     bob->WriteLine("view alice");
     ASSERT_FALSE(
@@ -151,8 +151,8 @@ TEST_F(VideoEndToEnd, OnlyWatchersAreSentVideo) {
         bob->ReadLine(ignored, 250);  // a pause of at most 250 ms between reports
         alice->WriteLine("video-stats");
         const std::string now = alice->WaitFor({"\"video-stats\""}, kEventMs);
-        stopped = Field(now, "sent") == Field(previous, "sent") &&
-                  Field(now, "unwatched") > Field(previous, "unwatched");
+        stopped = JsonNumber(now, "sent") == JsonNumber(previous, "sent") &&
+                  JsonNumber(now, "unwatched") > JsonNumber(previous, "unwatched");
         previous = now;
     }
     EXPECT_TRUE(stopped);

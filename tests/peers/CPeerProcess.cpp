@@ -197,3 +197,17 @@ std::unique_ptr<CPeerProcess> StartCliClient(int reflectorPort, const std::strin
     client->Start(BuildPath("cli/zorvi-cli"), arguments);
     return client;
 }
+
+bool RunToEnd(const std::vector<std::string>& arguments) {
+    CPeerProcess tool;
+    if (!tool.Start(arguments.front(), {arguments.begin() + 1, arguments.end()}))
+        return false;
+    tool.CloseInput();
+    return tool.WaitForExit(60'000) == 0;
+}
+
+long long JsonNumber(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const size_t at = line.find(marker);
+    return at == std::string::npos ? -1 : std::stoll(line.substr(at + marker.size()));
+}

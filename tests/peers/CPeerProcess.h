@@ -62,3 +62,9 @@ int StartTestReflector(CPeerProcess& reflector, int timeoutMs);
 // running when it could not be started).
 std::unique_ptr<CPeerProcess> StartCliClient(int reflectorPort, const std::string& name, int host,
                                              const std::vector<std::string>& extra = {});
+
+// Runs a program to its end without a shell; true when it exited with 0 within a minute.
+bool RunToEnd(const std::vector<std::string>& arguments);
+
+// The number after `"key":` in an event line, or -1 without one.
+long long JsonNumber(const std::string& line, const std::string& key);
