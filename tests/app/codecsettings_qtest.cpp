@@ -4,9 +4,12 @@
 // and is there at the next start; a codec picked there makes the source again with it;
 // defaults forget the block; cancel changes nothing. Stored blocks that are not ours give the
 // defaults.
+//
+// ZORVI_SCREENSHOT_DIR=folder (on a real display) saves the screen with the compressor's dialog.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -31,6 +34,7 @@
 #include "video/CodecCodes.h"
 #include "video/CodecSettingsBlock.h"
 #include "video/ICodecSettingsRunner.h"
+#include "video/ui/CCodecSettingsDialog.h"
 #include "video/ui/CDriverSettingsDialog.h"
 
 namespace {
@@ -242,6 +246,17 @@ private slots:
         int stored = 0;
         QCOMPARE(CPref::Read("kVidCodecType", &stored), 0);
         QCOMPARE(uint32_t(stored), codec::kAvc1);
+
+        if (const QByteArray dir = qgetenv("ZORVI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            // The compressor's own dialog beside the main window, as OK in 157 shows it.
+            CCodecSettingsDialog dialog(*video.GetCodecSettings(), main);
+            dialog.setWindowTitle(title);
+            dialog.move(main->frameGeometry().right() + 20, main->y());
+            dialog.show();
+            QTest::qWait(1500);
+            QProcess::execute("import",
+                              {"-window", "root", QString::fromUtf8(dir) + "/codec-settings.png"});
+        }
 
         // The codec pop-up forgets settings made for the codec it leaves.
         video.SetCodecType(codec::kMjpa);
