@@ -41,6 +41,20 @@ uint32_t StoredCodecType() {
     return type == codec::kH263 || type == codec::kAvc1 ? type : codec::kMjpa;
 }
 
+// The stored compressor settings, when they were made for `codecType`.
+std::optional<CodecSettings> StoredCodecSettings(uint32_t codecType) {
+    int stored = 0;
+    // Settings kept without their codec cannot be known to fit the one used now.
+    if (CPref::Read(kCodecTypeKey, &stored) != 0) {
+        video_settings::DeleteCodecSettings();
+        return std::nullopt;
+    }
+    std::optional<CodecSettings> settings = video_settings::LoadCodecSettings();
+    if (settings && settings->codecType != codecType)
+        return std::nullopt;
+    return settings;
+}
+
 CAppVideo::EKind StoredKind() {
     int kind = int(CAppVideo::EKind::kCamera);
     CPref::Read(kKindKey, &kind);
@@ -64,6 +78,7 @@ CAppVideo::CAppVideo(CConference& core, const IPreferences& preferences)
       fBackground(video_settings::LoadBackground().value_or(RGBColor{})),
       fKind(StoredKind()),
       fCodecType(StoredCodecType()),
+      fCodecSettings(StoredCodecSettings(fCodecType)),
       fQuality(Menu2Quality(StoredQualityItem())) {}
 
 CAppVideo::~CAppVideo() {
@@ -170,6 +185,7 @@ int CAppVideo::DoVideoSource() {
         return -1;
     }
     fSource->SetQuality(fQuality);
+    ApplyCodecSettings();
     fSource->SetOverlayDialog(fOverlayDialog);
     if (IsCameraSource())
         SetupVideoOverlay(false);
@@ -189,7 +205,47 @@ void CAppVideo::SetCodecType(uint32_t codecType) {
         return;
     fCodecType = codecType;
     CPref::Write(kCodecTypeKey, int(codecType));
+    fCodecSettings.reset();
+    video_settings::DeleteCodecSettings();
     DoVideoSource();
+}
+
+void CAppVideo::ApplyCodecSettings() {
+    const std::optional<CodecSettings> defaults = GetCodecDefaultSettings(fCodecType);
+    const CodecSettings* settings = fCodecSettings ? &*fCodecSettings
+                                    : defaults     ? &*defaults
+                                                   : nullptr;
+    fSource->SetCodec(fCodecType, fQuality, settings);
+}
+
+void CAppVideo::ResetVideoCodec() {
+    fCodecSettings.reset();
+    video_settings::DeleteCodecSettings();
+    if (fSource)
+        ApplyCodecSettings();
+    DescribeToSession();
+}
+
+bool CAppVideo::DoCompressorSettings(ICodecSettingsRunner& runner) {
+    if (!fSource)
+        return false;
+    uint32_t codecType = fCodecType;
+    std::optional<CodecSettings> settings = fCodecSettings;
+    if (fSource->DoCompressorSettings(runner, codecType, fQuality, settings) != 0 || !settings)
+        return false;
+    fCodecSettings = settings;
+    // The block is read back only beside the codec it was made for.
+    CPref::Write(kCodecTypeKey, int(codecType));
+    video_settings::StoreCodecSettings(*settings);
+    if (codecType == fCodecType) {
+        DescribeToSession();
+        return true;
+    }
+    // Another codec needs its own compressor and picture size: the source is made again, and
+    // the settings confirmed for it are applied there.
+    fCodecType = codecType;
+    DoVideoSource();
+    return true;
 }
 
 void CAppVideo::SetScale(double scale) {

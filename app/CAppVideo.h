@@ -8,6 +8,7 @@
 #include "foundation/CPeriodical.h"
 #include "foundation/CRefHolder.h"
 #include "video/CImageFile.h"
+#include "video/CodecSettings.h"
 #include "video/ILocalVideo.h"
 #include "video/IVideoSourceHost.h"
 #include "video/OverlayData.h"
@@ -17,6 +18,7 @@ class CConnection;
 class CGWorld;
 class CVideoSource;
 class IOverlayPreview;
+class ICodecSettingsRunner;
 class IV4l2Calls;
 class IPreferences;
 
@@ -60,12 +62,21 @@ public:
     // Builds the source again with the current choices; 0, or -1 when none could be made.
     int DoVideoSource();
     CVideoSource* Source() const { return fSource.Get(); }
-    // The codec ('mjpa', 'h263', 'avc1') and the size pop-up's scale (0.5 to 4).
+    // The codec ('mjpa', 'h263', 'avc1') and the size pop-up's scale (0.5 to 4). Another
+    // codec forgets the compressor settings made for the last one.
     void SetCodecType(uint32_t codecType);
     uint32_t GetCodecType() const { return fCodecType; }
     void SetScale(double scale);
     double GetScale() const { return fScale; }
     void SetQualityItem(int item);
+    // The compressor settings the user confirmed (kept for the next start), none for the
+    // codec's defaults.
+    const std::optional<CodecSettings>& GetCodecSettings() const { return fCodecSettings; }
+    // Forgets them: the compressor goes back to the codec's defaults.
+    void ResetVideoCodec();
+    // The compressor's settings dialog through `runner`; what the user confirms is kept and
+    // applied (another codec makes the source again). False when nothing changed.
+    bool DoCompressorSettings(ICodecSettingsRunner& runner);
 
     // The user's send-video and freeze commands.
     void SendVideo(bool send);
@@ -126,6 +137,7 @@ private:
     CVideoSource* MakeSource();
     CVideoSource* MakeCamera(const Rect& bounds);
     void DescribeToSession();
+    void ApplyCodecSettings();
     void Tell(const std::string& text);
 
     CConference& fCore;
@@ -141,6 +153,7 @@ private:
     std::string fCameraProblemTold;  // the last camera problem the user was told, this run
     CRefHolder<CVideoSource> fSource;
     uint32_t fCodecType;
+    std::optional<CodecSettings> fCodecSettings;
     double fScale = 1.0;
     int fQuality;
     bool fSendVideo = true;

@@ -18,6 +18,7 @@
 #include "video/CodecCodes.h"
 #include "video/ui/CCameraChooser.h"
 #include "video/ui/CChooseImage.h"
+#include "video/ui/CCodecSettingsDialog.h"
 #include "video/ui/CDriverSettingsDialog.h"
 #include "video/ui/CLocalVideoPane.h"
 
@@ -73,6 +74,8 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     SetPaneID(fOverlay, FourCC("PinV"));
     fSettings = new QPushButton(tr("Source Settings…"));
     SetPaneID(fSettings, FourCC("VSET"));
+    fCodecSettings = new QPushButton(tr("Compression Settings…"));
+    SetPaneID(fCodecSettings, FourCC("CSET"));
     fRateLabel = new QLabel(tr("Frame rate:"));
     SetPaneID(fRateLabel, FourCC("VFPL"));
     fRate = MakePlainLabel(FourCC("VFPS"));
@@ -106,6 +109,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     grid->addWidget(new QLabel(tr("Processor load (%):")), row, 0);
     grid->addWidget(fLoad, row++, 1);
     grid->addWidget(fSettings, row++, 1);
+    grid->addWidget(fCodecSettings, row++, 1);
     auto* slides = new QHBoxLayout;
     slides->addWidget(fPrevious);
     slides->addWidget(fNext);
@@ -140,6 +144,7 @@ CMainVideoControls::CMainVideoControls(CAppVideo& video, QWidget* parent)
     connect(fPrevious, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(-1); });
     connect(fNext, &QPushButton::clicked, this, [this] { fVideo.SlideAdvance(1); });
     connect(fSettings, &QPushButton::clicked, this, [this] { DoDriverSettings(); });
+    connect(fCodecSettings, &QPushButton::clicked, this, [this] { DoCodecSettings(); });
     connect(&fRateTimer, &QTimer::timeout, this, [this] { ShowVideoFrameRate(); });
     fRateTimer.start(1000);
 
@@ -212,6 +217,23 @@ void CMainVideoControls::DoDriverSettings() {
         return;
     }
     DoVideoSettings();
+}
+
+void CMainVideoControls::DoCodecSettings() {
+    bool defaults = false;
+    const QString title =
+        QString::fromStdString(getrestring(CAppStrings::kList, CAppStrings::kCodecSettingsTitle));
+    if (!CDriverSettingsDialog::Run(fCommander, title, &defaults))
+        return;
+    if (defaults) {
+        fVideo.ResetVideoCodec();
+    } else if (fCodecRunner) {
+        fVideo.DoCompressorSettings(*fCodecRunner);
+    } else {
+        CCodecSettingsRunner runner(window(), title);
+        fVideo.DoCompressorSettings(runner);
+    }
+    SourceChanged();
 }
 
 void CMainVideoControls::DoVideoSettings() {

@@ -5,6 +5,7 @@
 
 #include "app/CAppVideo.h"
 #include "foundation/CRefHolder.h"
+#include "video/ICodecSettingsRunner.h"
 
 class CCommander;
 class CUsage;
@@ -36,6 +37,11 @@ public:
     // The source's settings ('VSET'): dialog 157, then the still picture's dialog, or the
     // stored settings forgotten.
     void DoDriverSettings();
+    // The compressor's settings ('CSET'): dialog 157, then the compression settings dialog,
+    // or the codec's defaults again.
+    void DoCodecSettings();
+    // Who shows the compression settings dialog (kept by the caller; null: our own dialog).
+    void SetCodecSettingsRunner(ICodecSettingsRunner* runner) { fCodecRunner = runner; }
 
 private:
     void LocalPictureReady(CGWorld& picture, bool preview) override;
@@ -57,6 +63,8 @@ private:
     QPushButton* fNext = nullptr;
     QPushButton* fOverlay = nullptr;  // the camera's overlay dialog
     QPushButton* fSettings = nullptr;
+    QPushButton* fCodecSettings = nullptr;
+    ICodecSettingsRunner* fCodecRunner = nullptr;
     QLabel* fRateLabel = nullptr;
     QLabel* fRate = nullptr;
     QLabel* fSending = nullptr;

@@ -6,6 +6,7 @@
 
 #include "settings/CPref.h"
 #include "settings/CPreferences.h"
+#include "video/CodecSettingsBlock.h"
 #include "video/ImageOptionsBlock.h"
 
 namespace video_settings {
@@ -23,6 +24,8 @@ constexpr uint32_t kLegacyCameraHandle = PrefCode("VIDS");
 // A camera's name is a V4L2 card name: 32 bytes at most.
 constexpr size_t kLongestCameraName = 32;
 constexpr uint32_t kLegacyBackground = PrefCode("BCLR");
+constexpr const char* kCodecSettingsKey = "kCodecSettingMessage";
+constexpr uint32_t kLegacyCodecHandle = PrefCode("CSET");
 
 std::string ReadWholePath(const char* key) {
     std::vector<uint8_t> bytes;
@@ -123,6 +126,31 @@ void DeleteCameraSettings() {
     CPref::Delete(kCameraSettingsKey);
     CPreferences legacy;
     legacy.DeleteHandle(kLegacyCameraHandle);
+    CPref::Sync();
+}
+
+std::optional<CodecSettings> LoadCodecSettings() {
+    std::vector<uint8_t> block;
+    if (CPref::Read(kCodecSettingsKey, &block) != 0) {
+        CPreferences legacy;
+        if (legacy.GetHandle(kLegacyCodecHandle, &block) != 0)
+            return std::nullopt;
+    }
+    return codec_settings_block::Decode(block.data(), block.size());
+}
+
+void StoreCodecSettings(const CodecSettings& settings) {
+    const std::vector<uint8_t> block = codec_settings_block::Encode(settings);
+    CPref::Write(kCodecSettingsKey, block);
+    CPreferences legacy;
+    legacy.SaveHandle(kLegacyCodecHandle, block);
+    CPref::Sync();
+}
+
+void DeleteCodecSettings() {
+    CPref::Delete(kCodecSettingsKey);
+    CPreferences legacy;
+    legacy.DeleteHandle(kLegacyCodecHandle);
     CPref::Sync();
 }
 

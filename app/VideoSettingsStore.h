@@ -5,6 +5,7 @@
 
 #include "video/CGWorld.h"
 #include "video/CImageFile.h"
+#include "video/CodecSettings.h"
 
 // The still-picture choice and the colour behind still pictures as the settings keep them:
 // under their property-list keys and, for older installations, in the legacy settings file.
@@ -21,5 +22,10 @@ void DeleteImageSettings();
 std::string LoadCameraSettings();
 void StoreCameraSettings(const std::string& cameraName);
 void DeleteCameraSettings();
+// The compressor's settings the user confirmed; none when there are none or what is stored is
+// not a block we wrote (the codec's defaults apply then).
+std::optional<CodecSettings> LoadCodecSettings();
+void StoreCodecSettings(const CodecSettings& settings);
+void DeleteCodecSettings();
 
 }  // namespace video_settings

@@ -180,6 +180,23 @@ int CVideoSource::SetCodec(uint32_t codecType, int quality, const CodecSettings*
     return settings ? fCompressor->ApplySettings(settings) : 0;
 }
 
+int CVideoSource::DoCompressorSettings(ICodecSettingsRunner& runner, uint32_t& codecType,
+                                       int quality, std::optional<CodecSettings>& settings) {
+    if (!fCompressor)
+        return -1;
+    // On a copy, so a cancelled or failed dialog leaves the caller's block alone.
+    uint32_t chosenType = codecType;
+    std::optional<CodecSettings> chosen = settings;
+    fCompressor->SetSettingsRunner(&runner);
+    const int result = fCompressor->DoCodecSettings(chosenType, quality, chosen);
+    fCompressor->SetSettingsRunner(nullptr);
+    if (result != 0)
+        return result;
+    codecType = chosenType;
+    settings = chosen;
+    return 0;
+}
+
 uint32_t CVideoSource::GetCodecType() const {
     return fCompressor ? fCompressor->GetCodecType() : 0;
 }

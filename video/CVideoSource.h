@@ -10,6 +10,7 @@
 #include "video/CImageCompression.h"
 
 class CRate;
+class ICodecSettingsRunner;
 class IOverlayPreview;
 class IPictureTools;
 class IVideoSourceHost;
@@ -98,8 +99,14 @@ public:
     // A compressor for `codecType` (a new one when the type changes) at `quality`, with
     // `settings` applied when given.
     int SetCodec(uint32_t codecType, int quality, const CodecSettings* settings);
+    // The compressor's settings dialog through `runner`, starting from `settings` (a preset
+    // for `codecType` at `quality` without one). On confirmation `settings` and `codecType`
+    // hold what the user chose and 0 comes back; otherwise both are left as they were.
+    int DoCompressorSettings(ICodecSettingsRunner& runner, uint32_t& codecType, int quality,
+                             std::optional<CodecSettings>& settings);
     uint32_t GetCodecType() const;
     std::string GetVidDescription() const;
+    CImageCompression* Compressor() const { return fCompressor.Get(); }
     Rect GetGWBounds() const { return Bounds(); }
 
     bool IsFrozenVid() const { return fFrozen; }
