@@ -20,7 +20,6 @@
 #include "app/CAppVideo.h"
 #include "app/CMainVideoControls.h"
 #include "app/CReflectWind.h"
-#include "directory/ReflectorRecord.h"
 #include "foundation/CRepeater.h"
 #include "foundation/ResourceStrings.h"
 #include "session/engine/CConference.h"
@@ -139,15 +138,7 @@ private slots:
             defaultBytes = FrameBytes(video);
             QVERIFY(defaultBytes > 0);
 
-            const std::string address = UniqueLoopbackAddress(1) + ":" + std::to_string(port);
-            reflector_t entry{};
-            std::snprintf(entry.name, sizeof entry.name, "%s", address.c_str());
-            std::snprintf(entry.address, sizeof entry.address, "%s", address.c_str());
-            entry.max_send = 2000;
-            entry.max_recv = 2000;
-            main->AddNewReflectorEntry(entry);
-            main->ConnectTo(UniqueLoopbackAddress(1), uint16_t(port), 0, "desk");
-            QVERIFY(main->IsConnected());
+            QVERIFY(JoinWithRoomForVideo(*main, port, "desk"));
             CConnection* session = app.GetConference().Core().Session();
             QVERIFY(session);
             CVideoSource* source = video.Source();
