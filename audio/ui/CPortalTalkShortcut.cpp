@@ -137,6 +137,16 @@ bool CPortalTalkShortcut::ListenToResponse(const QString& token, const char* slo
                         QStringLiteral("Response"), this, slot);
 }
 
+void CPortalTalkShortcut::CallOrFail(const QDBusMessage& call) {
+    auto* watcher = new QDBusPendingCallWatcher(fBus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                if (reply->isError())
+                    Fail();
+            });
+}
+
 void CPortalTalkShortcut::CreateSession() {
     const QString token = QStringLiteral("zorvi_talk%1").arg(++fRequests);
     fCreateToken = token;
@@ -157,13 +167,7 @@ void CPortalTalkShortcut::CreateSession() {
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("zorvi_talk")}};
-    auto* watcher = new QDBusPendingCallWatcher(fBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* reply) {
-                reply->deleteLater();
-                if (reply->isError())
-                    Fail();
-            });
+    CallOrFail(call);
 }
 
 void CPortalTalkShortcut::OnCreateSessionResponse(uint response, const QVariantMap& results) {
@@ -194,13 +198,7 @@ void CPortalTalkShortcut::BindShortcut() {
     call.setArguments({QVariant::fromValue(QDBusObjectPath(fSession)),
                        QVariant::fromValue(shortcuts), QString(),
                        QVariantMap{{QStringLiteral("handle_token"), token}}});
-    auto* watcher = new QDBusPendingCallWatcher(fBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* reply) {
-                reply->deleteLater();
-                if (reply->isError())
-                    Fail();
-            });
+    CallOrFail(call);
 }
 
 void CPortalTalkShortcut::OnBindResponse(uint response, const QVariantMap& results) {

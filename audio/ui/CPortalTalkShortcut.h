@@ -65,6 +65,8 @@ private:
     QString RequestPath(const QString& token) const;
     bool ListenToResponse(const QString& token, const char* slot);
     void Fail();
+    // Sends a request whose answer comes as a Response signal; a refused call fails at once.
+    void CallOrFail(const QDBusMessage& call);
 
     QDBusConnection fBus;
     QString fTrigger;
