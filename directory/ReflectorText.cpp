@@ -1,33 +1,38 @@
 #include "directory/ReflectorText.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-constexpr int kFieldCount = 9;
+constexpr size_t kFieldCount = 9;
 
 bool IsSeparator(char c) {
     return c == ',' || c == '\r' || c == '\n';
 }
 
-// Up to `wanted` fields; separators at the start, at the end and in runs make no empty field.
-std::vector<std::string_view> SplitFields(std::string_view line, size_t wanted) {
-    std::vector<std::string_view> fields;
-    size_t at = 0;
-    while (fields.size() < wanted) {
-        while (at < line.size() && IsSeparator(line[at]))
+using Fields = std::array<std::string_view, kFieldCount>;
+
+// Up to kFieldCount fields, into a fixed array: a web list calls this once per line, so no
+// allocation. Separators at the start, at the end and in runs make no empty field. Returns how
+// many fields were found.
+size_t SplitFields(std::string_view line, Fields* fields) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    size_t count = 0;
+    while (count < fields->size()) {
+        while (at != end && IsSeparator(*at))
             ++at;
-        if (at >= line.size())
+        if (at == end)
             break;
-        const size_t start = at;
-        while (at < line.size() && !IsSeparator(line[at]))
+        const char* const start = at;
+        while (at != end && !IsSeparator(*at))
             ++at;
-        fields.push_back(line.substr(start, at - start));
+        (*fields)[count++] = std::string_view(start, static_cast<size_t>(at - start));
     }
-    return fields;
+    return count;
 }
 
 bool IsSpace(char c) {
@@ -58,8 +63,8 @@ bool IsPrinting(uint8_t c) {
 }  // namespace
 
 bool ParseReflectorLine(std::string_view line, reflector_t* record) {
-    const std::vector<std::string_view> fields = SplitFields(line, kFieldCount);
-    if (fields.size() < kFieldCount)
+    Fields fields;
+    if (SplitFields(line, &fields) < kFieldCount)
         return false;
     std::memset(record, 0, sizeof(*record));
     SetReflectorText(record->name, fields[0]);
