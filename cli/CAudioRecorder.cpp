@@ -1,5 +1,7 @@
 #include "cli/CAudioRecorder.h"
 
+#include <algorithm>
+
 #include "foundation/CClock.h"
 
 void CAudioRecorder::Close() {
@@ -16,6 +18,11 @@ uint64_t CAudioRecorder::GetFrames() const {
 int64_t CAudioRecorder::GetStartMs() const {
     std::lock_guard<std::mutex> lock(fLock);
     return fStartMs;
+}
+
+int64_t CAudioRecorder::GetLateMsMax() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fLateMsMax;
 }
 
 bool CAudioRecorder::Failed() const {
@@ -43,6 +50,8 @@ void CAudioRecorder::Play(const int16_t* samples, int bytes) {
     if (behind > kPauseMs * kSampleRate / 1000) {
         fMono.assign(size_t(behind), 0);
         fWriter.Append(fMono.data(), fMono.size());
+    } else {
+        fLateMsMax = std::max(fLateMsMax, behind * 1000 / kSampleRate);
     }
     fMono.resize(frames);
     for (size_t i = 0; i < frames; ++i)

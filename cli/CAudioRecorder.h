@@ -27,6 +27,9 @@ public:
     bool Failed() const;
     // When the first samples came (the process's monotonic milliseconds), 0 before.
     int64_t GetStartMs() const;
+    // How much later than its place in the talk the latest block came, counted from the
+    // first: the playout delay a listener would have needed to hear no gap.
+    int64_t GetLateMsMax() const;
 
     // IAudioCodecSink, from the decoder thread.
     void Play(const int16_t* samples, int bytes) override;
@@ -39,6 +42,7 @@ private:
     bool fClosed = false;
     bool fFailed = false;
     int64_t fStartMs = 0;  // when the first samples came
+    int64_t fLateMsMax = 0;
     std::vector<int16_t> fMono;
 };
 

@@ -415,7 +415,7 @@ void CCliClient::ReportHeard(CClient& client, const char* state) {
         line.Text("file", it->second->GetPath());
         // When the first sound was played, on the clock every process of this machine shares.
         if (const int64_t first = it->second->GetStartMs(); first > 0)
-            line.Integer("first_ms", first);
+            line.Integer("first_ms", first).Integer("late_ms_max", it->second->GetLateMsMax());
     }
     Emit(line.Finish());
 }

@@ -1,8 +1,10 @@
 // Video load on one zorvi-cli: N participants each send 320x240 Motion JPEG at 15 frames per
-// second while another participant chats once a second, and the client watches them all.
-// Prints one JSON line per N: frames sent and shown, the client's processor use (percent of
-// one core) and resident memory, what its input queue dropped, how old the pictures were when
-// shown and how long the chat lines took.
+// second while another participant talks (G.711, a 30 ms block every 30 ms) and chats once a
+// second, and the client watches them all and listens. Prints one JSON line per N: frames sent
+// and shown, the client's processor use (percent of one core) and resident memory, what its
+// input queue dropped, how old the pictures were when shown, how long the chat lines took, and
+// whether the talk arrived whole and in time (blocks lost, the latest block against the first,
+// pauses of a second or more).
 //
 // The client joins the test reflector (tests/peers/reflector.py), which carries its own
 // session: announcements, rate control. The participants' datagrams come from the reflector's
@@ -15,8 +17,10 @@
 // could not be made.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,12 +31,23 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "audio/g711.h"
 #include "tests/peers/CForgedPeers.h"
 #include "tests/peers/CPeerProcess.h"
 
 namespace {
 
 constexpr int kWaitMs = 20'000;
+constexpr int64_t kAudioBlockUs = 30'000;
+constexpr uint32_t kAudioBlockSamples = 240;
+
+// A 400 Hz tone in G.711 mu-law: a whole number of periods, so blocks join without a click.
+std::vector<uint8_t> ToneBlock() {
+    std::vector<uint8_t> block(kAudioBlockSamples);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = linear2ulaw(int16_t(8000 * std::sin(2 * M_PI * 400 * double(i) / 8000)));
+    return block;
+}
 
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
@@ -44,7 +59,14 @@ double Percentile(std::vector<double> values, double fraction) {
 class CLoadRun {
 public:
     CLoadRun(int participants, int seconds, int fps, const std::vector<uint8_t>& jpeg)
-        : fCount(participants), fSeconds(seconds), fFps(fps), fJpeg(jpeg) {}
+        : fCount(participants), fSeconds(seconds), fFps(fps), fJpeg(jpeg) {
+        fChatter.audioCodec = 0;
+    }
+    ~CLoadRun() {
+        std::error_code ignored;
+        if (!fRecordings.empty())
+            std::filesystem::remove_all(fRecordings, ignored);
+    }
 
     // False with a reason on standard error when the run could not be made.
     bool Run();
@@ -63,7 +85,12 @@ private:
     std::unique_ptr<CPeerProcess> fClient;
     CForgedPeers fPeers;
     std::vector<forged_participant_t> fParticipants;
-    forged_participant_t fChatter{"10.78.0.1", "chatter"};
+    forged_participant_t fChatter{"10.78.0.1", "chatter"};  // also talks
+    const std::vector<uint8_t> fTone = ToneBlock();
+    std::string fRecordings;
+    uint64_t fAudioSent = 0;
+    std::string fLastHeard;  // the client's last audio line about the talker
+    int fAudioPauses = 0;    // talk stopped for a second or more while it was sent
     std::map<std::string, size_t> fByAddress;
 
     uint64_t fFramesSent = 0;
@@ -76,6 +103,7 @@ private:
     process_sample_t fStart, fEnd;
     double fPeakRssMb = 0;
     int64_t fEndUs = 0;
+    int64_t fTalkEndUs = 0;  // a quiet second reported before this is a pause in the talk
 };
 
 bool CLoadRun::Start() {
@@ -84,7 +112,14 @@ bool CLoadRun::Start() {
         std::fprintf(stderr, "FAILED the test reflector did not start\n");
         return false;
     }
-    fClient = StartCliClient(port, "watcher", 3, {"--view-all", "--ttl", "60"});
+    char folder[] = "/tmp/zorvi-load-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "FAILED no folder for the recordings\n");
+        return false;
+    }
+    fRecordings = folder;
+    fClient = StartCliClient(port, "watcher", 3,
+                             {"--view-all", "--ttl", "60", "--record-audio", fRecordings});
     if (fClient->WaitFor({"\"connected\""}, kWaitMs).empty()) {
         std::fprintf(stderr, "FAILED zorvi-cli did not connect\n");
         return false;
@@ -147,6 +182,10 @@ void CLoadRun::ReadClient() {
                     fChatSentUs.erase(sent);
                 }
             }
+        } else if (event == "audio" && JsonField(line, "address") == fChatter.dotted) {
+            fLastHeard = line;
+            if (JsonField(line, "state") == "stopped" && now < fTalkEndUs)
+                ++fAudioPauses;
         } else if (event == "stats") {
             fLastStats = line;
         }
@@ -168,7 +207,9 @@ bool CLoadRun::Run() {
     const int64_t period = 1'000'000 / fFps;
     int64_t nextAnnounce = begin + 3'000'000;
     int64_t nextSecond = begin + 1'000'000;
+    int64_t nextAudio = begin;
     int chatNumber = 0;
+    fTalkEndUs = end;
     for (int64_t now = MonotonicMicros(); now < end; now = MonotonicMicros()) {
         int64_t nextDue = end;
         for (forged_participant_t& p : fParticipants) {
@@ -180,6 +221,11 @@ bool CLoadRun::Run() {
                     p.nextFrameUs = now + period;
             }
             nextDue = std::min(nextDue, p.nextFrameUs);
+        }
+        if (now >= nextAudio) {
+            nextAudio += kAudioBlockUs;
+            fPeers.SendAudio(fChatter, fTone, kAudioBlockSamples);
+            ++fAudioSent;
         }
         if (now >= nextAnnounce) {
             nextAnnounce += 3'000'000;
@@ -194,15 +240,19 @@ bool CLoadRun::Run() {
             fPeakRssMb = std::max(fPeakRssMb, SampleProcess(fClient->GetPid()).rssMb);
         }
         ReadClient();
-        const int64_t wait = std::min({nextDue, nextAnnounce, nextSecond}) - MonotonicMicros();
+        const int64_t wait =
+            std::min({nextDue, nextAnnounce, nextSecond, nextAudio}) - MonotonicMicros();
         if (wait > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(wait, 2000)));
     }
     fEnd = SampleProcess(fClient->GetPid());
     fEndUs = MonotonicMicros() - begin;
-    // What is still on its way, then the final counters.
-    const int64_t settle = MonotonicMicros() + 1'000'000;
-    while (MonotonicMicros() < settle) {
+    // What is still on its way, and the talk's end (a second of quiet), then the final counters.
+    const int64_t settled = MonotonicMicros() + 1'000'000;
+    const int64_t quietBy = settled + 3'000'000;
+    for (int64_t now = MonotonicMicros();
+         now < settled || (JsonField(fLastHeard, "state") != "stopped" && now < quietBy);
+         now = MonotonicMicros()) {
         ReadClient();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -225,25 +275,29 @@ std::string CLoadRun::Report() const {
     const double cpu = 100.0 * (fEnd.cpuSeconds - fStart.cpuSeconds) / seconds;
     const double shown = fFramesSent ? 100.0 * double(fFramesShown) / double(fFramesSent) : 0;
     const int chatsLost = fChatsSent - int(fChatMs.size());
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "{\"event\": \"load\", \"participants\": %d, \"seconds\": %.1f, \"fps\": %d, "
-                  "\"frames_sent\": %llu, \"frames_shown\": %llu, \"shown_pct\": %.1f, "
-                  "\"cpu_pct_of_core\": %.1f, \"rss_mb\": %.1f, \"rss_peak_mb\": %.1f, "
-                  "\"threads\": %d, \"dropped_frames\": %s, \"dropped_datagrams\": %s, "
-                  "\"age_ms_p50\": %.0f, \"age_ms_p95\": %.0f, \"age_ms_max\": %.0f, "
-                  "\"chat_lines\": %d, \"chat_lost\": %d, \"chat_ms_max\": %.0f}",
-                  fCount, seconds, fFps, (unsigned long long)fFramesSent,
-                  (unsigned long long)fFramesShown, shown, cpu, fEnd.rssMb,
-                  std::max(fPeakRssMb, fEnd.hwmMb), fEnd.threads,
-                  JsonField(fLastStats, "dropped_frames").empty()
-                      ? "null"
-                      : JsonField(fLastStats, "dropped_frames").c_str(),
-                  JsonField(fLastStats, "dropped_datagrams").empty()
-                      ? "null"
-                      : JsonField(fLastStats, "dropped_datagrams").c_str(),
-                  Percentile(fAgesMs, 0.5), Percentile(fAgesMs, 0.95), Percentile(fAgesMs, 1.0),
-                  fChatsSent, chatsLost, Percentile(fChatMs, 1.0));
+    // A counter of one of the client's lines, or null when the line never came.
+    const auto field = [](const std::string& line, const char* key) {
+        const std::string value = JsonField(line, key);
+        return value.empty() ? std::string("null") : value;
+    };
+    char text[1536];
+    std::snprintf(
+        text, sizeof text,
+        "{\"event\": \"load\", \"participants\": %d, \"seconds\": %.1f, \"fps\": %d, "
+        "\"frames_sent\": %llu, \"frames_shown\": %llu, \"shown_pct\": %.1f, "
+        "\"cpu_pct_of_core\": %.1f, \"rss_mb\": %.1f, \"rss_peak_mb\": %.1f, "
+        "\"threads\": %d, \"dropped_frames\": %s, \"dropped_datagrams\": %s, "
+        "\"age_ms_p50\": %.0f, \"age_ms_p95\": %.0f, \"age_ms_max\": %.0f, "
+        "\"chat_lines\": %d, \"chat_lost\": %d, \"chat_ms_max\": %.0f, "
+        "\"audio_blocks_sent\": %llu, \"audio_blocks_heard\": %s, "
+        "\"audio_losses\": %s, \"audio_late_ms_max\": %s, \"audio_pauses\": %d}",
+        fCount, seconds, fFps, (unsigned long long)fFramesSent, (unsigned long long)fFramesShown,
+        shown, cpu, fEnd.rssMb, std::max(fPeakRssMb, fEnd.hwmMb), fEnd.threads,
+        field(fLastStats, "dropped_frames").c_str(), field(fLastStats, "dropped_datagrams").c_str(),
+        Percentile(fAgesMs, 0.5), Percentile(fAgesMs, 0.95), Percentile(fAgesMs, 1.0), fChatsSent,
+        chatsLost, Percentile(fChatMs, 1.0), (unsigned long long)fAudioSent,
+        field(fLastHeard, "datagrams").c_str(), field(fLastHeard, "losses").c_str(),
+        field(fLastHeard, "late_ms_max").c_str(), fAudioPauses);
     return text;
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "audio/AudioCodecIds.h"
 #include "cli/CAudioRecorder.h"
 #include "cli/CliOptions.h"
 #include "cli/JsonLine.h"
+#include "foundation/CClock.h"
 #include "foundation/FourCC.h"
 
 namespace {
@@ -214,6 +218,42 @@ TEST(RecordingFileName, StaysInsideItsFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RecordingFileName(c.name), c.file) << c.name;
+}
+
+// The recorder tells how late blocks came against the first (what a listener's playout delay
+// must cover); a pause in the talk is silence, not lateness.
+TEST(AudioRecorder, LatenessAgainstTheFirstBlock) {
+    const struct {
+        const char* what;
+        std::vector<int64_t> arrivalsMs;  // of 30 ms blocks
+        int64_t lateMsMax;
+        uint64_t frames;
+    } cases[] = {
+        {"on time", {0, 30, 60, 90}, 0, 960},
+        {"early blocks are not late", {0, 10, 20, 30}, 0, 960},
+        {"one block 100 ms late, the rest follow it", {0, 30, 160, 190}, 100, 960},
+        {"a burst after a stall", {0, 130, 130, 130}, 100, 960},
+        {"a pause of 3 s is written as silence", {0, 3030}, 0, 24480},
+    };
+    const std::string path = ::testing::TempDir() + "/zorvi-recorder-lateness.wav";
+    const std::vector<int16_t> stereo(2 * 240, 1000);
+    for (const auto& c : cases) {
+        CFakeClock clock;
+        SetClock(&clock);
+        {
+            CAudioRecorder recorder(path);
+            int64_t at = 0;
+            for (const int64_t arrival : c.arrivalsMs) {
+                clock.AdvanceMillis(arrival - at);
+                at = arrival;
+                recorder.Play(stereo.data(), int(stereo.size() * sizeof(int16_t)));
+            }
+            EXPECT_EQ(recorder.GetLateMsMax(), c.lateMsMax) << c.what;
+            EXPECT_EQ(recorder.GetFrames(), c.frames) << c.what;
+        }
+        SetClock(nullptr);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(JsonLine, EscapesAndConvertsMacRoman) {

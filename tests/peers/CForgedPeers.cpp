@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "audio/CAudioDatagram.h"
 #include "session/KorvanaHeader.h"
 #include "session/OpenContinue.h"
 #include "session/WireBytes.h"
@@ -40,6 +41,8 @@ public:
 forged_participant_t::forged_participant_t(const std::string& dottedAddress,
                                            const std::string& nickname)
     : address(inet_addr(dottedAddress.c_str())), dotted(dottedAddress), name(nickname) {}
+
+CForgedPeers::CForgedPeers() = default;
 
 CForgedPeers::~CForgedPeers() {
     if (fSocket >= 0)
@@ -73,6 +76,10 @@ void CForgedPeers::Announce(forged_participant_t& p, bool video) {
     build.sendMode = video ? 200 : 0;
     if (video)
         build.videoDescription = EncodeColorData(MakeColorData(1, kHeight, kWidth, codec::kMJPG));
+    if (p.audioCodec) {
+        build.hasAudio = true;
+        build.audioDescription = std::array<uint8_t, kAudioDescriptionSize>{*p.audioCodec};
+    }
     uint8_t record[1500];
     const size_t size = BuildOpenContinue(build, record);
     wire::PutAddress(record + kHdrDestAddress, fClientAt.sin_addr.s_addr);
@@ -108,6 +115,22 @@ void CForgedPeers::SendFrame(forged_participant_t& p, const std::vector<uint8_t>
         SendRaw(datagram.data(), datagram.size());
     }
     p.sentUs[p.frameNumber & 255] = nowUs;
+}
+
+void CForgedPeers::SendAudio(forged_participant_t& p, const std::vector<uint8_t>& encoded,
+                             uint32_t samples) {
+    auto& writer = fAudioWriters[p.address];
+    if (!writer)
+        writer = std::make_unique<CAudioDatagramWriter>();
+    korvana_hdr_t header;
+    BuildHeader(&header, {kKorvanaPort, p.address, 0}, kKorvanaPort, 0, kDataTypeAudio);
+    header.dest_address = fClientAt.sin_addr.s_addr;
+    uint8_t headerBytes[kKorvanaHeaderSize];
+    EncodeHeader(header, headerBytes);
+    writer->Send(headerBytes, audio_datagram::kMaxPacketBytes, encoded, p.audioCodec.value_or(0), 0,
+                 p.audioTimestamp,
+                 [this](const uint8_t* datagram, size_t size) { SendRaw(datagram, size); });
+    p.audioTimestamp += samples;
 }
 
 void CForgedPeers::SendChat(forged_participant_t& p, const std::string& text) {

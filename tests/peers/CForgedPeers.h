@@ -4,10 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Participants that exist only as datagrams: announcements, video frames, chat and raw bytes
+class CAudioDatagramWriter;
+
+// Participants that exist only as datagrams: announcements, video frames, audio, chat and raw bytes
 // sent to one client from the reflector's address (the only source a client accepts), as a
 // reflector relays them. The load generator and the soak speak through it where the test
 // reflector's Python relay would be too slow. One thread at a time.
@@ -18,6 +23,8 @@ struct forged_participant_t {
     uint32_t sequence = 1;  // shared by announcements and video datagrams
     uint16_t frameNumber = 0;
     uint32_t chatItem = 1;
+    std::optional<uint8_t> audioCodec;  // announced when set (0 is G.711 mu-law)
+    uint32_t audioTimestamp = 0;        // in samples
     int64_t nextFrameUs = 0;
     std::vector<int64_t> sentUs = std::vector<int64_t>(256, 0);  // by frame number & 255
 
@@ -27,7 +34,7 @@ struct forged_participant_t {
 
 class CForgedPeers {
 public:
-    CForgedPeers() = default;
+    CForgedPeers();
     ~CForgedPeers();
     CForgedPeers(const CForgedPeers&) = delete;
     CForgedPeers& operator=(const CForgedPeers&) = delete;
@@ -36,7 +43,8 @@ public:
     bool Open(const std::string& reflectorAddress, const std::string& clientAddress,
               uint16_t clientPort);
 
-    // An open/continue record; with `video`, the description of 320x240 Motion JPEG.
+    // An open/continue record; with `video`, the description of 320x240 Motion JPEG, and the
+    // participant's audio codec when it has one.
     void Announce(forged_participant_t& p, bool video);
     // The close record: the participant leaves.
     void Leave(forged_participant_t& p);
@@ -44,6 +52,9 @@ public:
     // so many datagrams (counted over all frames), as a lossy path would.
     void SendFrame(forged_participant_t& p, const std::vector<uint8_t>& jpeg, int64_t nowUs,
                    int dropEvery = 0);
+    // One block of encoded audio in the participant's codec; its time stamp advances by
+    // `samples`.
+    void SendAudio(forged_participant_t& p, const std::vector<uint8_t>& encoded, uint32_t samples);
     // A public chat line.
     void SendChat(forged_participant_t& p, const std::string& text);
     void SendRaw(const uint8_t* data, size_t size);
@@ -52,6 +63,8 @@ private:
     int fSocket = -1;
     sockaddr_in fClientAt{};
     uint64_t fFragments = 0;
+    // Each talker counts its own audio datagrams, as a real sender does.
+    std::map<uint32_t, std::unique_ptr<CAudioDatagramWriter>> fAudioWriters;
 };
 
 // A camera-like 320x240 picture compressed as our own Motion JPEG sender does.
