@@ -75,6 +75,7 @@ public:
 private:
     bool Start();
     void SendChat(int number);
+    void Talk(int64_t begin, int64_t end);
     void ReadClient();
 
     const int fCount;
@@ -88,9 +89,12 @@ private:
     forged_participant_t fChatter{"10.78.0.1", "chatter"};  // also talks
     const std::vector<uint8_t> fTone = ToneBlock();
     std::string fRecordings;
-    uint64_t fAudioSent = 0;
-    std::string fLastHeard;  // the client's last audio line about the talker
-    int fAudioPauses = 0;    // talk stopped for a second or more while it was sent
+    std::string fReflectorAddress, fClientAddress;
+    uint16_t fClientPort = 0;
+    uint64_t fAudioSent = 0;         // by the talking thread, read after it ended
+    double fAudioSendLateMsMax = 0;  // likewise
+    std::string fLastHeard;          // the client's last audio line about the talker
+    int fAudioPauses = 0;            // talk stopped for a second or more while it was sent
     std::map<std::string, size_t> fByAddress;
 
     uint64_t fFramesSent = 0;
@@ -130,8 +134,10 @@ bool CLoadRun::Start() {
         return false;
     }
     // Speaking from the reflector's address: the only source the client accepts.
-    if (!fPeers.Open(UniqueLoopbackAddress(1), JsonField(joined, "address"),
-                     uint16_t(std::stoi(JsonField(joined, "port"))))) {
+    fReflectorAddress = UniqueLoopbackAddress(1);
+    fClientAddress = JsonField(joined, "address");
+    fClientPort = uint16_t(std::stoi(JsonField(joined, "port")));
+    if (!fPeers.Open(fReflectorAddress, fClientAddress, fClientPort)) {
         std::fprintf(stderr, "FAILED no socket on the reflector's address\n");
         return false;
     }
@@ -155,6 +161,24 @@ void CLoadRun::SendChat(int number) {
     fPeers.SendChat(fChatter, "load-chat-" + std::to_string(number));
     fChatSentUs[number] = MonotonicMicros();
     ++fChatsSent;
+}
+
+// The talk comes from a thread and a socket of its own, so that sending thousands of video
+// datagrams never holds a block back: what the client hears late, it received late.
+void CLoadRun::Talk(int64_t begin, int64_t end) {
+    CForgedPeers peers;
+    if (!peers.Open(fReflectorAddress, fClientAddress, fClientPort))
+        return;
+    forged_participant_t talker = fChatter;  // its own copy: only the audio fields change
+    for (int64_t due = begin; due < end; due += kAudioBlockUs) {
+        const int64_t wait = due - MonotonicMicros();
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        // How late this program itself sent the block; the client cannot hear it earlier.
+        fAudioSendLateMsMax = std::max(fAudioSendLateMsMax, double(MonotonicMicros() - due) / 1000);
+        peers.SendAudio(talker, fTone, kAudioBlockSamples);
+        ++fAudioSent;
+    }
 }
 
 void CLoadRun::ReadClient() {
@@ -207,9 +231,9 @@ bool CLoadRun::Run() {
     const int64_t period = 1'000'000 / fFps;
     int64_t nextAnnounce = begin + 3'000'000;
     int64_t nextSecond = begin + 1'000'000;
-    int64_t nextAudio = begin;
     int chatNumber = 0;
     fTalkEndUs = end;
+    std::thread talking([this, begin, end] { Talk(begin, end); });
     for (int64_t now = MonotonicMicros(); now < end; now = MonotonicMicros()) {
         int64_t nextDue = end;
         for (forged_participant_t& p : fParticipants) {
@@ -221,11 +245,6 @@ bool CLoadRun::Run() {
                     p.nextFrameUs = now + period;
             }
             nextDue = std::min(nextDue, p.nextFrameUs);
-        }
-        if (now >= nextAudio) {
-            nextAudio += kAudioBlockUs;
-            fPeers.SendAudio(fChatter, fTone, kAudioBlockSamples);
-            ++fAudioSent;
         }
         if (now >= nextAnnounce) {
             nextAnnounce += 3'000'000;
@@ -240,11 +259,11 @@ bool CLoadRun::Run() {
             fPeakRssMb = std::max(fPeakRssMb, SampleProcess(fClient->GetPid()).rssMb);
         }
         ReadClient();
-        const int64_t wait =
-            std::min({nextDue, nextAnnounce, nextSecond, nextAudio}) - MonotonicMicros();
+        const int64_t wait = std::min({nextDue, nextAnnounce, nextSecond}) - MonotonicMicros();
         if (wait > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(wait, 2000)));
     }
+    talking.join();
     fEnd = SampleProcess(fClient->GetPid());
     fEndUs = MonotonicMicros() - begin;
     // What is still on its way, and the talk's end (a second of quiet), then the final counters.
@@ -290,14 +309,15 @@ std::string CLoadRun::Report() const {
         "\"age_ms_p50\": %.0f, \"age_ms_p95\": %.0f, \"age_ms_max\": %.0f, "
         "\"chat_lines\": %d, \"chat_lost\": %d, \"chat_ms_max\": %.0f, "
         "\"audio_blocks_sent\": %llu, \"audio_blocks_heard\": %s, "
-        "\"audio_losses\": %s, \"audio_late_ms_max\": %s, \"audio_pauses\": %d}",
+        "\"audio_losses\": %s, \"audio_late_ms_max\": %s, \"audio_pauses\": %d, "
+        "\"audio_send_late_ms_max\": %.0f}",
         fCount, seconds, fFps, (unsigned long long)fFramesSent, (unsigned long long)fFramesShown,
         shown, cpu, fEnd.rssMb, std::max(fPeakRssMb, fEnd.hwmMb), fEnd.threads,
         field(fLastStats, "dropped_frames").c_str(), field(fLastStats, "dropped_datagrams").c_str(),
         Percentile(fAgesMs, 0.5), Percentile(fAgesMs, 0.95), Percentile(fAgesMs, 1.0), fChatsSent,
         chatsLost, Percentile(fChatMs, 1.0), (unsigned long long)fAudioSent,
         field(fLastHeard, "datagrams").c_str(), field(fLastHeard, "losses").c_str(),
-        field(fLastHeard, "late_ms_max").c_str(), fAudioPauses);
+        field(fLastHeard, "late_ms_max").c_str(), fAudioPauses, fAudioSendLateMsMax);
     return text;
 }
 
