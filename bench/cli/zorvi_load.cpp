@@ -75,7 +75,7 @@ public:
 private:
     bool Start();
     void SendChat(int number);
-    void Talk(int64_t begin, int64_t end);
+    void Talk(forged_participant_t talker, int64_t begin, int64_t end);
     void ReadClient();
 
     const int fCount;
@@ -165,11 +165,12 @@ void CLoadRun::SendChat(int number) {
 
 // The talk comes from a thread and a socket of its own, so that sending thousands of video
 // datagrams never holds a block back: what the client hears late, it received late.
-void CLoadRun::Talk(int64_t begin, int64_t end) {
+// `talker` is a copy made before the thread starts: the main loop goes on announcing the
+// original, and only the audio fields of the copy change.
+void CLoadRun::Talk(forged_participant_t talker, int64_t begin, int64_t end) {
     CForgedPeers peers;
     if (!peers.Open(fReflectorAddress, fClientAddress, fClientPort))
         return;
-    forged_participant_t talker = fChatter;  // its own copy: only the audio fields change
     for (int64_t due = begin; due < end; due += kAudioBlockUs) {
         const int64_t wait = due - MonotonicMicros();
         if (wait > 0)
@@ -233,7 +234,7 @@ bool CLoadRun::Run() {
     int64_t nextSecond = begin + 1'000'000;
     int chatNumber = 0;
     fTalkEndUs = end;
-    std::thread talking([this, begin, end] { Talk(begin, end); });
+    std::thread talking([this, talker = fChatter, begin, end] { Talk(talker, begin, end); });
     for (int64_t now = MonotonicMicros(); now < end; now = MonotonicMicros()) {
         int64_t nextDue = end;
         for (forged_participant_t& p : fParticipants) {
