@@ -35,6 +35,7 @@
 #include "audio/CMemoryAudioBackend.h"
 #include "audio/ui/CAudioWind.h"
 #include "chat/ui/CChatWind.h"
+#include "chat/ui/CTranslateWind.h"
 #include "directory/CSponsorView.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Bundle.h"
@@ -205,6 +206,9 @@ void CAppearanceApp::Initialize() {
     CChatWind* chatWind = fChat->Window();
     SetWindowID(chatWind, CChatWind::kWindowID);
     const bool chatPlaced = RestoreWindowPosition(chatWind, CChatWind::kWindowID, false);
+    CTranslateWind* translation = fChat->TranslateWindow();
+    SetWindowID(translation, CTranslateWind::kWindowID);
+    RestoreWindowPosition(translation, CTranslateWind::kWindowID, false);
 
     const bool firstStart = !chatPlaced && !HasSavedWindowPosition(CReflectWind::kWindowID);
     fMainWind = std::make_unique<CReflectWind>(this, fPreferences, fConference->Core());
@@ -694,6 +698,10 @@ void CAppearanceApp::DoQuit() {
         // The settings first: saving the place writes the store to disk.
         fChat->SaveSettings();
         SaveWindowPosition(fChat->Window(), CChatWind::kWindowID);
+        // A translation window never shown has no place of its own: keep the one saved.
+        CTranslateWind* translation = fChat->TranslateWindow();
+        if (translation->testAttribute(Qt::WA_WState_Created))
+            SaveWindowPosition(translation, CTranslateWind::kWindowID);
         fChat.reset();
     }
     CApplication::DoQuit();

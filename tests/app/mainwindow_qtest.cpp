@@ -23,6 +23,7 @@
 #include "app/AppStrings.h"
 #include "app/CAboutBox.h"
 #include "app/CAppAudio.h"
+#include "app/CAppChat.h"
 #include "app/CAppVideo.h"
 #include "app/CAppearanceApp.h"
 #include "app/CImportDialog.h"
@@ -33,6 +34,7 @@
 #include "audio/CMemoryAudioBackend.h"
 #include "chat/ui/CChatDisplay.h"
 #include "chat/ui/CChatWind.h"
+#include "chat/ui/CTranslateWind.h"
 #include "directory/CReflectList.h"
 #include "directory/CReflectListView.h"
 #include "foundation/CRepeater.h"
@@ -653,6 +655,36 @@ private slots:
             QVERIFY(!main->GetConnection());
         }
         app.Quit();
+    }
+
+    // The translation window opens where it was left, shown or hidden as it was; a start in
+    // which it was never shown saves no place for it.
+    void theTranslationWindowKeepsItsPlaceAcrossStarts() {
+        const ResIDT id = CTranslateWind::kWindowID;
+        const QRect place(140, 160, 520, 340);  // above the window's smallest size
+        const auto translation = [](TestApp& app) { return app.GetChat()->TranslateWindow(); };
+        {
+            TestApp app(CRepeaterLoop::Main(), fPreferences);
+            app.Start();
+            app.Quit();
+        }
+        QVERIFY(!HasSavedWindowPosition(id));
+        {
+            TestApp app(CRepeaterLoop::Main(), fPreferences);
+            app.Start();
+            QVERIFY(app.ObeyCommand(CAppChat::kCommandShowTranslation, nullptr));
+            translation(app)->setGeometry(place);
+            app.Quit();
+        }
+        QVERIFY(HasSavedWindowPosition(id));
+        for (const bool shown : {true, false}) {
+            TestApp app(CRepeaterLoop::Main(), fPreferences);
+            app.Start();
+            QCOMPARE(translation(app)->geometry(), place);
+            QCOMPARE(translation(app)->isVisible(), shown);
+            translation(app)->hide();
+            app.Quit();
+        }
     }
 };
 
