@@ -39,7 +39,6 @@ void CEchoDelayEstimator::Reset() {
     fReferenceLevels.clear();
     fReferenceSamples.clear();
     fReferenceBase = 0;
-    fReferenceEnd = 0;
     fPartialSum = 0;
     fPartialCount = 0;
     fMicLevels.clear();
@@ -61,7 +60,6 @@ void CEchoDelayEstimator::AddReference(const int16_t* samples, int count) {
         fPartialSum = 0;
         fPartialCount = 0;
     }
-    fReferenceEnd += count;
     // Kept: the search range behind the oldest microphone group of the window.
     const size_t keep = size_t(fMaxLagGroups) + fWindowGroups + 2 * size_t(kGroup);
     while (fReferenceLevels.size() > keep) {
@@ -153,15 +151,13 @@ std::optional<int> CEchoDelayEstimator::Refine(int coarse) const {
     // The whole window (a shorter stretch may hold one pitch throughout, which matches one
     // period off as well), two groups either side of the envelope's peak.
     constexpr int kReach = 2 * kGroup;
-    const size_t first = 0;
     const int64_t referenceStart = fReferenceBase * kGroup;
     const int64_t referenceEnd = referenceStart + int64_t(fReferenceSamples.size());
     double best = -2;
     int bestLag = -1;
     for (int lag = std::max(0, coarse - kReach); lag <= coarse + kReach; ++lag) {
         double cross = 0, micEnergy = 0, referenceEnergy = 0;
-        for (size_t g = first; g < fMicLevels.size(); ++g) {
-            const mic_group_t& group = fMicLevels[g];
+        for (const mic_group_t& group : fMicLevels) {
             const int64_t at = group.pairedSample - lag;
             if (at < referenceStart || at + kGroup > referenceEnd)
                 continue;

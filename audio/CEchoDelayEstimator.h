@@ -27,7 +27,6 @@ public:
 
     // Appends played samples to the reference timeline.
     void AddReference(const int16_t* samples, int count);
-    int64_t GetReferenceEnd() const { return fReferenceEnd; }
     // A microphone block whose first sample was captured beside reference index `pairedWith`.
     void AddMicrophone(const int16_t* samples, int count, int64_t pairedWith);
     // The delay in samples (the microphone hears reference index pairedWith + i - delay at its
@@ -62,7 +61,6 @@ private:
     std::deque<float> fReferenceLevels;          // envelope of the reference, oldest first
     std::deque<int16_t> fReferenceSamples;       // from group fReferenceBase on
     int64_t fReferenceBase = 0;                  // group index of fReferenceLevels.front()
-    int64_t fReferenceEnd = 0;                   // samples appended so far
     float fPartialSum = 0;                       // the unfinished group
     float fRecentReference[kSmoothGroups] = {};  // the last groups' means, for smoothing
     float fRecentMic[kSmoothGroups] = {};

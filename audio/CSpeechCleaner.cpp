@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cstdio>
 #include "audio/AudioLevels.h"
 
 namespace {
@@ -110,7 +109,10 @@ void CSpeechCleaner::Process(int16_t* block, int64_t captured) {
 }
 
 void CSpeechCleaner::TakePlayed() {
-    std::vector<float> played;
+    // Swapped with the buffer taken last time, so the speaker's callback appends into storage
+    // it already has instead of allocating on the sound system's thread.
+    std::vector<float>& played = fTaken;
+    played.clear();
     double rate;
     {
         std::lock_guard<std::mutex> guard(fReferenceLock);
@@ -145,7 +147,8 @@ void CSpeechCleaner::TakePlayed() {
         ours = fResampled.data();
         count = data.output_frames_gen;
     }
-    std::vector<int16_t> samples(static_cast<size_t>(count));
+    std::vector<int16_t>& samples = fTakenSamples;
+    samples.resize(static_cast<size_t>(count));
     FloatToInt16(ours, samples.data(), int(count));
     fEstimator.AddReference(samples.data(), int(count));
     fHistory.insert(fHistory.end(), samples.begin(), samples.end());

@@ -92,6 +92,8 @@ private:
     SRC_STATE_tag* fResampler = nullptr;  // the played rate to ours
     double fResamplerRate = 0;
     std::vector<float> fResampled;
+    std::vector<float> fTaken;  // the played sound taken last, its storage handed back
+    std::vector<int16_t> fTakenSamples;
     bool fWasEchoOn = false;
     bool fWasNoiseOn = false;
     std::deque<int16_t> fHistory;  // the played timeline's recent past

@@ -87,10 +87,6 @@ void CCliMicrophone::Poll(int64_t nowMs) {
         Report("lost");
 }
 
-bool CCliMicrophone::IsLive() const {
-    return fStation && fStation->IsMicLive();
-}
-
 void CCliMicrophone::Report(const char* state) {
     fEmit(JsonLine("microphone")
               .Text("state", state)

@@ -40,9 +40,6 @@ public:
     // Each pass: a warning kept from under a lock, a device that stopped working.
     void Poll(int64_t nowMs);
 
-    bool IsLive() const;
-    const std::string& GetDeviceName() const { return fDeviceName; }
-
 private:
     void ShowBandwidthWarning(const audio_bandwidth_warning_t& warning) override;
     void Report(const char* state);

@@ -4,7 +4,6 @@
 // them, and a client whose own video is the placeholder asks nobody and says why.
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/cli/VideoCompare.h"
 #include "tests/peers/CPeerProcess.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TempFolder.h"
 #include "video/CGWorld.h"
 #include "video/PictureFile.h"
@@ -111,17 +111,6 @@ int VideoDatagramsFrom(CPeerProcess& reflector, const std::string& address, int 
     }
     reflector.ClearLines();
     return count;
-}
-
-// Under a display (docs/screenshots/video-windows.sh), the screen as it is now, into the file
-// that the environment variable names.
-void Shoot(const char* variable) {
-    const QByteArray file = qgetenv(variable);
-    if (file.isEmpty())
-        return;
-    QTest::qWait(700);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 QString::fromLocal8Bit(file)});
 }
 
 struct sender_t {
@@ -225,12 +214,7 @@ private slots:
             for (CClientWind* b : windows)
                 QVERIFY(a == b || a->GetSlot() != b->GetSlot());
         }
-        if (const QByteArray shot = qgetenv("ZORVI_VIDEO_SHOT"); !shot.isEmpty()) {
-            QTest::qWait(500);
-            QProcess::execute(
-                QStringLiteral("import"),
-                {QStringLiteral("-window"), QStringLiteral("root"), QString::fromLocal8Bit(shot)});
-        }
+        ShootScreen("ZORVI_VIDEO_SHOT");
 
         // Closing alice's window: within two announcements she stops sending to us.
         const std::string aliceAddress = UniqueLoopbackAddress(3);
@@ -314,7 +298,7 @@ private slots:
         QVERIFY(window && window->ShowsOwnVideoNotice());
         QVERIFY(!window->Pane().GetNotice().isEmpty());
         list->ShowList();
-        Shoot("ZORVI_NOTICE_SHOT");
+        ShootScreen("ZORVI_NOTICE_SHOT");
         app.GetMainWind()->hide();
         window->findChild<QPushButton*>("CHSE")->click();
         QVERIFY(app.GetMainWind()->isVisible());
