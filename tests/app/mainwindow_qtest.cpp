@@ -46,6 +46,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/peers/CPeerProcess.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempHome.h"
 
@@ -682,6 +683,11 @@ private slots:
             app.Start();
             QCOMPARE(translation(app)->geometry(), place);
             QCOMPARE(translation(app)->isVisible(), shown);
+            if (shown && qEnvironmentVariableIsSet("ZORVI_TRANSLATION_SHOT")) {
+                // docs/screenshots/translation-place.sh: in front, as the user left it.
+                translation(app)->raise();
+                ShootScreen("ZORVI_TRANSLATION_SHOT");
+            }
             translation(app)->hide();
             app.Quit();
         }
